@@ -1,0 +1,50 @@
+// State of one conversion of one input file into one output file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/error_list.h"
+#include "app/host.h"
+#include "app/session.h"
+#include "defs/envelope.h"
+#include "music/note.h"
+#include "platform/text_file.h"
+#include "source/macro.h"
+
+namespace vivivav {
+
+// Number of definitions each kept registry held at the start of the conversion.
+struct KeptCounts {
+  int16_t EP = 0, MP = 0, EN = 0, v = 0, at = 0;
+};
+
+class Conversion {
+ public:
+  Conversion(Session& session, Host& host) : session(session), host(host) {}
+
+  Session& session;
+  Host& host;
+  ErrorList errors;
+  TrackCollection Tracks;
+  TextList HeaderLines;
+  std::vector<clsMacro> NamedMacros;
+  OwnRegistries own;
+  KeptCounts KeptCount;
+  // Encoding of the input file; the output and debug files are written in it.
+  Encoding inputEncoding = Encoding::Ascii;
+
+  const Settings& settings() const { return session.settings; }
+  void AddError(const std::string& message) { errors.AddError(message); }
+
+  // The registry of a definition kind ("@EP", "@MP", "@EN", "@v", "@", "@DL", "@N", "@FM");
+  // nullptr for any other text.
+  DefinitionRegistry* RegistryOf(std::string_view kind);
+
+  // Rounds half to even into 16 bits; outside the range reports "数値が範囲外です: <what>"
+  // and gives the nearest 16-bit value, so a typo in a song never stops its conversion.
+  int16_t ToInt16(double x, const std::string& what);
+};
+
+}  // namespace vivivav

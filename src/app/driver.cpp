@@ -1,0 +1,125 @@
+#include "app/driver.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/paths.h"
+
+#include "defs/registry.h"
+#include "music/command_table.h"
+#include "source/read_source_stage.h"
+
+namespace vivivav {
+
+namespace {
+
+void SetUpRegistries(Conversion& conv, int16_t FirstRun) {
+  KeptRegistries& kept = conv.session.kept;
+  if (FirstRun == 1) {
+    kept = KeptRegistries{};
+  } else {
+    for (auto* r : {&kept.EP, &kept.MP, &kept.EN, &kept.v, &kept.at}) ClearOldIndexes(*r);
+  }
+  conv.own = OwnRegistries{};
+  auto count = [](const DefinitionRegistry& r) { return static_cast<int16_t>(std::min<size_t>(r.size(), 32767)); };
+  conv.KeptCount = {count(kept.EP), count(kept.MP), count(kept.EN), count(kept.v), count(kept.at)};
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  return fs::exists(PathFromUtf8(b), ec) && fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
+}
+
+}  // namespace
+
+void AnalysisStage(Conversion& conv) {
+  const std::string& prefix = conv.settings().AnalysisFile;
+  for (auto& track : conv.Tracks) {
+    track->Analysis(conv);
+    if (!prefix.empty()) track->DebugFileOut(conv, prefix + track->Trk + ".txt");
+  }
+  KeptRegistries& kept = conv.session.kept;
+  PackRegistry(conv, kept.EP, conv.KeptCount.EP);
+  PackRegistry(conv, kept.MP, conv.KeptCount.MP);
+  PackRegistry(conv, kept.EN, conv.KeptCount.EN);
+  PackRegistry(conv, kept.v, conv.KeptCount.v);
+  PackRegistry(conv, kept.at, conv.KeptCount.at);
+  DefinitionRegistry definitions = CollectDefinitions(conv);
+  RemapNotes(conv, definitions, conv.Tracks);
+}
+
+void EffectsStage(Conversion& conv) {
+  const Settings& s = conv.settings();
+  for (auto& track : conv.Tracks) {
+    track->Portament(conv);
+    if (s.Delay == 1) {
+      track->Merge(conv);
+      track->Delay(conv);
+    }
+    if (Contains(s.CompileTrack, track->Trk)) track->MakecolOut(conv);
+  }
+}
+
+std::vector<std::string> BuildOutputLines(Conversion& conv) {
+  std::vector<std::string> out;
+  const int64_t iLine = conv.settings().iLine;
+  for (const auto& h : conv.HeaderLines)
+    if (iLine != 0 || !h.empty()) out.push_back(h);
+  for (auto& def : CollectDefinitions(conv)) out.push_back(def->OutLine());
+
+  if (iLine == 0) {
+    for (const auto& track : conv.Tracks)
+      for (const auto& line : track->colOut) out.push_back(track->Trk + " " + line);
+    return out;
+  }
+  int64_t longest = 0;
+  for (const auto& track : conv.Tracks) longest = std::max<int64_t>(longest, static_cast<int64_t>(track->colOut.size()));
+  // Integer division truncating toward zero; b runs to B inclusive, so a last block may be empty.
+  const int64_t blocks = longest / iLine;
+  for (int64_t b = 0; b <= blocks; ++b) {
+    for (const auto& track : conv.Tracks) {
+      for (int64_t k = 1; k <= iLine; ++k) {
+        int64_t n = b * iLine + k;
+        if (n <= static_cast<int64_t>(track->colOut.size())) out.push_back(track->Trk + " " + track->colOut[n - 1]);
+      }
+    }
+    out.emplace_back();
+  }
+  return out;
+}
+
+void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun) {
+  BuildCommandTables();
+  SetUpRegistries(conv, FirstRun);
+  ReadSourceStage(conv, InPath);
+  AnalysisStage(conv);
+  EffectsStage(conv);
+}
+
+ConversionOutcome ConversionDriver(Session& session, Host& host, const std::string& InPath, const std::string& OutPath,
+                                   int16_t FirstRun) {
+  ConversionOutcome outcome;
+  Conversion conv(session, host);
+  try {
+    if (OutPath.empty()) throw ConversionFailure("出力ファイル名がありません (no output file name given)");
+    if (SameFile(InPath, OutPath))
+      throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite the input)");
+    RunConversion(conv, InPath, FirstRun);
+    std::vector<std::string> lines = BuildOutputLines(conv);
+    std::string error;
+    if (!WriteTextFileAtomic(OutPath, lines, OutputEncodingFor(conv.inputEncoding), error))
+      throw ConversionFailure(OutPath + ": cannot write: " + error);
+    outcome.written = true;
+  } catch (const ConversionStop& stop) {
+    outcome.stopped = true;
+    outcome.failure = stop.what();
+  } catch (const ConversionFailure& failure) {
+    outcome.failure = failure.what();
+  }
+  outcome.messages = conv.errors.Items();
+  if (!conv.errors.empty()) host.ShowErrors(conv.errors.Items());
+  return outcome;
+}
+
+}  // namespace vivivav

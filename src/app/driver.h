@@ -1,0 +1,37 @@
+// One conversion of an input file into an output file, stage after stage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/conversion.h"
+#include "app/host.h"
+#include "app/session.h"
+
+namespace vivivav {
+
+struct ConversionOutcome {
+  bool written = false;                // the output file was written
+  std::string failure;                 // why not, one plain line, when !written
+  bool stopped = false;                // an internal check ended it ("あるのか･･･", "なんで？")
+  std::vector<std::string> messages;   // the conversion's ErrorList
+};
+
+// Converts InPath into OutPath. FirstRun 1 starts the kept registries afresh; any other value
+// keeps them (a later file of a batch). Messages are shown through the host at the end.
+ConversionOutcome ConversionDriver(Session& session, Host& host, const std::string& InPath, const std::string& OutPath,
+                                   int16_t FirstRun);
+
+// The three stages of one conversion, for callers that need the conversion itself (tests, the
+// fuzzer); nothing is written but debug files. Throws ConversionStop / ConversionFailure.
+void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun);
+
+void AnalysisStage(Conversion& conv);
+void EffectsStage(Conversion& conv);
+
+// The lines of the output file: header lines, definition lines, then the tracks in the layout
+// that iLine chooses.
+std::vector<std::string> BuildOutputLines(Conversion& conv);
+
+}  // namespace vivivav

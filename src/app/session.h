@@ -1,0 +1,20 @@
+// State of one program run: the settings, the one-letter macros and the kept registries.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "app/settings_values.h"
+#include "defs/envelope.h"
+
+namespace vivivav {
+
+struct Session {
+  Settings settings;
+  // One text per letter A to Z; empty means the letter is no macro. Lives for the whole run.
+  std::array<std::string, 26> LetterMacros;
+  // "@EP", "@MP", "@EN", "@v", "@": kept across the conversions of a batch.
+  KeptRegistries kept;
+};
+
+}  // namespace vivivav

@@ -1,0 +1,131 @@
+#include "music/length.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "app/common.h"
+#include "music/note.h"
+
+namespace vivivav {
+
+namespace {
+
+int32_t Saturate32(int64_t x) {
+  return static_cast<int32_t>(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+std::optional<int16_t> TryPieceTicks(std::string_view piece) {
+  double divisor;
+  if (!piece.empty() && piece[0] == '%') {
+    double x = LeadingNumber(piece.substr(1));
+    if (x == 0) return std::nullopt;
+    divisor = 192.0 / x;
+  } else {
+    double x = LeadingNumber(piece);
+    if (x == 0) return int16_t{0};
+    divisor = x;
+  }
+  auto rounded = TryRoundToInt32(divisor);
+  if (!rounded || *rounded == 0) return std::nullopt;
+  int32_t base = kWholeNoteTicks / *rounded;
+  int32_t result = base, h = base;
+  for (char c : piece) {
+    if (c != '.') continue;
+    h /= 2;
+    result += h;
+  }
+  return static_cast<int16_t>(result);  // |result| < 2 * 15360, so it always fits
+}
+
+int16_t PieceTicks(std::string_view piece) { return TryPieceTicks(piece).value_or(0); }
+
+int32_t LengthTicks(std::string_view text) {
+  int64_t sum = 0;
+  for (const auto& piece : SplitToList(text, "^")) sum += PieceTicks(piece);
+  return Saturate32(sum);
+}
+
+bool IsDefinedLength(std::string_view text) {
+  for (const auto& piece : SplitToList(text, "^"))
+    if (!piece.empty() && !TryPieceTicks(piece)) return false;
+  return true;
+}
+
+std::string TicksToLength(int32_t t) {
+  std::string result;
+  auto add = [&](std::string_view part) {
+    if (!result.empty()) result += '^';
+    result += part;
+  };
+  if (t <= 0) return result;
+  while (t > kWholeNoteTicks) {
+    add("1");
+    t -= kWholeNoteTicks;
+  }
+  int32_t g = Gcd(t, kWholeNoteTicks);
+  int32_t n = t / g, m = kWholeNoteTicks / g;
+  for (int32_t b = 1 << 14; b >= 1; b >>= 1) {
+    if ((n & b) == 0) continue;
+    int32_t c = Gcd(m, b);
+    if (c == m) {
+      add(Dec(b / m));
+    } else {
+      std::string value = Dec(m / c);
+      for (int32_t k = 0; k < b / c; ++k) add(value);
+    }
+  }
+  return result;
+}
+
+int32_t Gcd(int32_t a, int32_t b) {
+  if (a == b) return a;
+  if (a == 0 || b == 0) return 0;
+  return std::gcd(a, b);
+}
+
+int32_t ListGcd(const std::vector<int32_t>& list) {
+  if (list.empty()) return 0;
+  int32_t g = list.front();
+  for (size_t i = 1; i < list.size(); ++i) g = Gcd(list[i], g);
+  return g;
+}
+
+int32_t TicksToPosition(int64_t t) { return Saturate32(t * kPositionsPerMeasure / kWholeNoteTicks); }
+
+std::string ShortestDecimal(double x) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, r.ptr);
+}
+
+std::string clsNote::OutLen() const {
+  if (Length.empty()) return l;
+  if (Length[0] == '^' || Length[0] == '.') return l + Length;
+  return Length;
+}
+
+int32_t clsNote::lLen() const {
+  if (!IsNote()) return 0;
+  return LengthTicks(OutLen());
+}
+
+void clsNote::MultLen(int16_t iCnt, const std::string& sLen) {
+  std::string result;
+  bool first = true;
+  for (const auto& piece : SplitToList(sLen, "^")) {
+    if (!first) result += '^';
+    first = false;
+    result += ShortestDecimal(LeadingNumber(piece) * iCnt);
+    size_t dot = piece.find('.');
+    if (dot != std::string::npos) result += piece.substr(dot);
+  }
+  Length = result;
+}
+
+}  // namespace vivivav

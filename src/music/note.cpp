@@ -1,0 +1,132 @@
+#include "music/note.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vivivav {
+
+namespace {
+
+int16_t Saturate16(int64_t x) {
+  return static_cast<int16_t>(std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+}  // namespace
+
+void clsNote::Init(const clsTrack& cTrk) {
+  Trk = cTrk.Trk;
+  Tempo = cTrk.Tempo;
+  Oct = cTrk.Oct;
+  Q = cTrk.Q;
+  l = cTrk.l;
+  v = cTrk.v;
+  E = cTrk.E;
+  VR = cTrk.VR;
+  d = cTrk.d;
+  EN = cTrk.EN;
+  EP = cTrk.EP;
+  MP = cTrk.MP;
+  DL = cTrk.DL;
+  POR = cTrk.POR;
+  Upd = 0;
+  Val1.clear();
+  LoopOut = 0;
+}
+
+void clsNote::Copyto(clsNote& t) const {
+  t.Trk = Trk;
+  t.str = str;
+  t.Oct = Oct;
+  t.Note = Note;
+  t.Length = Length;
+  t.Tempo = Tempo;
+  t.Q = Q;
+  t.l = l;
+  t.v = v;
+  t.VR = VR;
+  t.E = E;
+  t.d = d;
+  t.EN = EN;
+  t.EP = EP;
+  t.MP = MP;
+  t.DL = DL;
+  t.POR = POR;
+  t.index = index;
+  t.Cnt = Cnt;
+  t.Upd = Upd;
+  t.Val1 = Val1;
+}
+
+bool clsNote::IsNote() const {
+  if (StartsWith(Note, "@n")) return true;
+  if (Note.empty()) return false;
+  switch (Note[0]) {
+    case 'c': case 'd': case 'e': case 'f': case 'g': case 'a': case 'b':
+    case 'w': case 'r': case 'n':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int16_t clsNote::NoteNum() const {
+  int32_t n = 0;
+  static const std::pair<char, int> letters[] = {{'c', 3}, {'d', 5}, {'e', 7}, {'f', 8},
+                                                 {'g', 10}, {'a', 12}, {'b', 14}};
+  for (auto [letter, value] : letters)
+    if (Note.find(letter) != std::string::npos) n = value;
+  if (Contains(Note, "+")) n += 1;
+  if (Contains(Note, "#")) n += 1;
+  if (Contains(Note, "-")) n -= 1;
+  if (Contains(Note, ">")) n += 12;
+  if (Contains(Note, "<")) n -= 12;
+  if (!Note.empty() && Note[0] == 'n') {
+    double x = RoundHalfEven(LeadingNumber(std::string_view(Note).substr(1)));
+    n = Saturate16(static_cast<int64_t>(std::clamp(x, -1e9, 1e9)));
+  }
+  if (Contains(Note, "r")) return 48;
+  return Saturate16((static_cast<int64_t>(Oct) - 2) * 12 + n);
+}
+
+bool clsNote::CheckNote(const clsNote& n) const {
+  return n.Note == Note && n.Oct == Oct && n.v == v && IsNote();
+}
+
+void AppendCopy(NoteList& list, const clsNote& event) {
+  auto copy = std::make_shared<clsNote>();
+  event.Copyto(*copy);
+  list.push_back(std::move(copy));
+}
+
+void clsTrack::ResetState() {
+  Tempo = "t120";
+  Oct = (Trk == "D" || Trk == "E") ? 0 : 4;
+  Q = 8;
+  l = "4";
+  v = -127;
+  E = -4;
+  VR = d = EP = MP = EN = DL = 255;
+  POR = "8";
+}
+
+bool TrackCollection::HasKey(const std::string& key) const {
+  std::string k = ToLowerAscii(key);
+  return std::any_of(items_.begin(), items_.end(), [&](const auto& t) { return ToLowerAscii(t->Trk) == k; });
+}
+
+clsTrack& TrackCollection::Get(const std::string& key) {
+  std::string k = ToLowerAscii(key);
+  for (auto& t : items_)
+    if (ToLowerAscii(t->Trk) == k) return *t;
+  throw std::out_of_range("no track " + key);
+}
+
+clsTrack& TrackCollection::Add(const std::string& letter) {
+  auto t = std::make_unique<clsTrack>();
+  t->Trk = letter;
+  items_.push_back(std::move(t));
+  return *items_.back();
+}
+
+}  // namespace vivivav

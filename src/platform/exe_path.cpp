@@ -1,0 +1,45 @@
+#include "platform/exe_path.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__APPLE__)
+#include <mach-o/dyld.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vivivav {
+
+std::string ExecutablePath() {
+#ifdef _WIN32
+  std::wstring buffer(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(n);
+  return PathToUtf8(std::filesystem::path(buffer));
+#elif defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::vector<char> buffer(size + 1, '\0');
+  if (_NSGetExecutablePath(buffer.data(), &size) != 0) return {};
+  std::error_code ec;
+  auto p = std::filesystem::canonical(buffer.data(), ec);
+  return ec ? std::string(buffer.data()) : p.string();
+#else
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+#endif
+}
+
+std::string ExecutableDirectory() {
+  std::string exe = ExecutablePath();
+  if (exe.empty()) return ".";
+  return PathToUtf8(PathFromUtf8(exe).parent_path());
+}
+
+}  // namespace vivivav

@@ -1,0 +1,212 @@
+#include "platform/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+namespace vivivav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+    else return false;
+    for (int k = 1; k <= n; ++k) {
+      if (i + k >= s.size()) return false;
+      unsigned char cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000)) return false;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+std::FILE* OpenForWrite(const fs::path& p) {
+#ifdef _WIN32
+  return _wfopen(p.c_str(), L"wb");
+#else
+  return std::fopen(p.c_str(), "wb");
+#endif
+}
+
+}  // namespace
+
+TextReadResult DecodeText(std::string bytes) {
+  TextReadResult r;
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && IsValidUtf8(bytes)) {
+    r.ok = true;
+    r.encoding = Encoding::Utf8Bom;
+    r.text = bytes.substr(3);
+    return r;
+  }
+  if (IsAscii(bytes)) {
+    r.ok = true;
+    r.encoding = Encoding::Ascii;
+    r.text = std::move(bytes);
+    return r;
+  }
+  if (IsValidUtf8(bytes)) {
+    r.ok = true;
+    r.encoding = Encoding::Utf8;
+    r.text = std::move(bytes);
+    return r;
+  }
+  size_t badOffset = 0;
+  if (!Cp932ToUtf8(bytes, r.text, badOffset)) {
+    r.error = "neither UTF-8 nor CP932 text (bad byte at offset " + std::to_string(badOffset) + ")";
+    r.text.clear();
+    return r;
+  }
+  r.ok = true;
+  r.encoding = Encoding::Cp932;
+  return r;
+}
+
+TextReadResult ReadTextFile(const std::string& path) {
+  TextReadResult r;
+  std::error_code ec;
+  if (fs::is_directory(PathFromUtf8(path), ec)) {
+    r.error = "is a directory";
+    return r;
+  }
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  if (!in) {
+    r.error = ErrnoText(errno);
+    return r;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    r.error = "read error";
+    return r;
+  }
+  return DecodeText(buffer.str());
+}
+
+std::vector<std::string> SplitCrLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+Encoding OutputEncodingFor(Encoding input) {
+  if (input != Encoding::Ascii) return input;
+#ifdef _WIN32
+  return Encoding::Cp932;
+#else
+  return Encoding::Utf8;
+#endif
+}
+
+bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std::string& error) {
+  switch (encoding) {
+    case Encoding::Ascii:
+    case Encoding::Utf8:
+      out.assign(utf8);
+      return true;
+    case Encoding::Utf8Bom:
+      out = "\xEF\xBB\xBF";
+      out.append(utf8);
+      return true;
+    case Encoding::Cp932: {
+      size_t bad = 0;
+      if (Utf8ToCp932(utf8, out, bad)) return true;
+      error = "text has a character that CP932 cannot hold (byte offset " + std::to_string(bad) + ")";
+      return false;
+    }
+  }
+  return false;
+}
+
+bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error) {
+  fs::path target = PathFromUtf8(path);
+  std::error_code ec;
+  if (path.empty()) {
+    error = "no file name";
+    return false;
+  }
+  if (fs::is_directory(target, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  fs::path dir = target.parent_path();
+  std::random_device rd;
+  fs::path temp = dir / PathFromUtf8("." + PathToUtf8(target.filename()) + ".vivivav-" + std::to_string(rd() % 1000000) + ".tmp");
+  {
+    std::FILE* f = OpenForWrite(temp);
+    if (!f) {
+      error = ErrnoText(errno);
+      return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fflush(f) == 0) && ok;
+    int e = errno;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+      error = ErrnoText(e ? e : errno);
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    error = ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,
+                         std::string& error, std::string_view lineEnd) {
+  std::string utf8;
+  for (const auto& line : lines) {
+    utf8 += line;
+    utf8 += lineEnd;
+  }
+  std::string bytes;
+  if (!EncodeText(utf8, encoding, bytes, error)) return false;
+  return WriteBytesAtomic(path, bytes, error);
+}
+
+}  // namespace vivivav

@@ -1,0 +1,46 @@
+// Text files as the core sees them: decoded to UTF-8 when read, encoded and written whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vivivav {
+
+enum class Encoding {
+  Ascii,    // only bytes below 0x80: written back in the platform's default encoding
+  Utf8,     // valid UTF-8 without a byte-order mark
+  Utf8Bom,  // valid UTF-8 that began with a byte-order mark
+  Cp932,    // anything else: the Japanese ANSI code page
+};
+
+struct TextReadResult {
+  bool ok = false;
+  std::string text;  // UTF-8, without a byte-order mark
+  Encoding encoding = Encoding::Ascii;
+  std::string error;  // why the file could not be read, when !ok
+};
+
+// Reads a whole file and decodes it (UTF-8 when valid, otherwise CP932).
+TextReadResult ReadTextFile(const std::string& path);
+// Decodes bytes already read (a file, standard input).
+TextReadResult DecodeText(std::string bytes);
+
+// Lines ending at CR LF or at a CR alone; a line feed stays inside its line.
+std::vector<std::string> SplitCrLines(std::string_view text);
+
+// The encoding an output gets for an input of `input` encoding: ASCII gives the platform's default.
+Encoding OutputEncodingFor(Encoding input);
+
+// Encodes UTF-8 text; false (with `error`) when a character has no form in the encoding.
+bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std::string& error);
+
+// Writes every line followed by `lineEnd`, encoded, through a file beside the target that is then
+// renamed over it: the target is replaced whole or left as it was.
+bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,
+                         std::string& error, std::string_view lineEnd = "\r\n");
+
+// Writes bytes whole or not at all, as above.
+bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace vivivav

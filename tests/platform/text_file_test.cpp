@@ -1,0 +1,73 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace vivivav {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(SplitCrLines, HonoursCrLfAndLoneCr) {
+  EXPECT_EQ(SplitCrLines("a\r\nb\rc"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(SplitCrLines("a\nb\r\n"), (std::vector<std::string>{"a\nb"}));
+  EXPECT_EQ(SplitCrLines("\r\n\r\nx"), (std::vector<std::string>{"", "", "x"}));
+  EXPECT_TRUE(SplitCrLines("").empty());
+}
+
+TEST(DecodeText, ChoosesUtf8OrCp932) {
+  EXPECT_EQ(DecodeText("abc").encoding, Encoding::Ascii);
+  auto utf8 = DecodeText("\xE3\x81\x82");  // あ
+  EXPECT_EQ(utf8.encoding, Encoding::Utf8);
+  auto bom = DecodeText("\xEF\xBB\xBF" "a");
+  EXPECT_EQ(bom.encoding, Encoding::Utf8Bom);
+  EXPECT_EQ(bom.text, "a");
+  auto sjis = DecodeText("\x82\xA0");  // あ in CP932
+  ASSERT_TRUE(sjis.ok);
+  EXPECT_EQ(sjis.encoding, Encoding::Cp932);
+  EXPECT_EQ(sjis.text, "\xE3\x81\x82");
+}
+
+TEST(DecodeText, RefusesBytesThatAreNeitherEncoding) {
+  auto bad = DecodeText("ab\x82\xFF");
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find("offset 2"), std::string::npos) << bad.error;
+}
+
+TEST(WriteTextFileAtomic, WritesCrLfInTheInputEncoding) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteTextFileAtomic(dir.file("o.mml"), {"A c", "/*ずれてる*/"}, Encoding::Cp932, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("o.mml")), "A c\r\n/*\x82\xB8\x82\xEA\x82\xC4\x82\xE9*/\r\n");
+  ASSERT_TRUE(WriteTextFileAtomic(dir.file("u.mml"), {"x"}, Encoding::Utf8Bom, error));
+  EXPECT_EQ(ReadFile(dir.file("u.mml")), "\xEF\xBB\xBFx\r\n");
+  EXPECT_EQ(OutputEncodingFor(Encoding::Ascii), Encoding::Utf8);
+}
+
+TEST(WriteTextFileAtomic, FailureLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(WriteTextFileAtomic(dir.file("missing/o.mml"), {"x"}, Encoding::Utf8, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(WriteTextFileAtomic(dir.path().string(), {"x"}, Encoding::Utf8, error));
+  WriteFile(dir.file("keep.mml"), "old");
+  EXPECT_FALSE(WriteTextFileAtomic(dir.file("keep.mml"), {"\xF0\x9F\x8E\xB5"}, Encoding::Cp932, error));
+  EXPECT_EQ(ReadFile(dir.file("keep.mml")), "old");
+  size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+TEST(ReadTextFile, ReportsMissingFilesAndDirectories) {
+  TempDir dir;
+  EXPECT_FALSE(ReadTextFile(dir.file("none.mml")).ok);
+  auto d = ReadTextFile(dir.path().string());
+  EXPECT_FALSE(d.ok);
+  EXPECT_EQ(d.error, "is a directory");
+}
+
+}  // namespace
+}  // namespace vivivav
