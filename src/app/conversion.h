@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class Conversion {
   KeptCounts KeptCount;
   // Encoding of the input file; the output and debug files are written in it.
   Encoding inputEncoding = Encoding::Ascii;
+  // Bytes of standard input, read when the input path is "-" (set by the command line).
+  std::optional<std::string> stdinBytes;
 
   const Settings& settings() const { return session.settings; }
   void AddError(const std::string& message) { errors.AddError(message); }
