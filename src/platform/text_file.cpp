@@ -98,11 +98,22 @@ TextReadResult DecodeText(std::string bytes) {
 TextReadResult ReadTextFile(const std::string& path) {
   TextReadResult r;
   std::error_code ec;
-  if (fs::is_directory(PathFromUtf8(path), ec)) {
+  fs::path p = PathFromUtf8(path);
+  fs::file_status status = fs::status(p, ec);
+  if (fs::is_directory(status)) {
     r.error = "is a directory";
     return r;
   }
-  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  // A device or a pipe could be endless ("#INCLUDE /dev/zero"); "-" is the way to read standard input.
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    r.error = "is not a regular file";
+    return r;
+  }
+  if (fs::exists(status) && fs::file_size(p, ec) > kMaxTextFileBytes) {
+    r.error = "is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
+    return r;
+  }
+  std::ifstream in(p, std::ios::binary);
   if (!in) {
     r.error = ErrnoText(errno);
     return r;

@@ -21,7 +21,10 @@ struct TextReadResult {
   std::string error;  // why the file could not be read, when !ok
 };
 
-// Reads a whole file and decodes it (UTF-8 when valid, otherwise CP932).
+// Sources are small; a larger file is refused rather than read into memory.
+constexpr unsigned long long kMaxTextFileBytes = 256ull << 20;
+
+// Reads a whole regular file and decodes it (UTF-8 when valid, otherwise CP932).
 TextReadResult ReadTextFile(const std::string& path);
 // Decodes bytes already read (a file, standard input).
 TextReadResult DecodeText(std::string bytes);
