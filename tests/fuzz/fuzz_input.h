@@ -1,0 +1,69 @@
+// One fuzz input through whole conversions in memory; shared by the fuzzer and the regression test.
+//   input = [settings bytes "\n====\n"] source bytes
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/conversion.h"
+#include "app/driver.h"
+#include "app/host.h"
+#include "app/settings.h"
+#include "platform/text_file.h"
+
+namespace vivivav::fuzz {
+
+inline const std::string& SettingsPath() {
+  static const std::string path = [] {
+    auto dir = std::filesystem::temp_directory_path() / "vivivav-fuzz";
+    std::filesystem::create_directories(dir);
+    // Includes resolve against the current directory: give them a small, fixed world.
+    std::filesystem::current_path(dir);
+    std::string error;
+    WriteBytesAtomic((dir / "inc.mml").string(), "A cdef\r\n$X g8\r\n@EP1 = {1 2}\r\n", error);
+    WriteBytesAtomic((dir / "self.mml").string(), "#INCLUDE self.mml\r\nA c\r\n", error);
+    return (dir / "fuzz.ini").string();
+  }();
+  return path;
+}
+
+// Runs the input twice, as the first and a later file of a batch. Returns the output lines of
+// the last run, or the stop/failure text.
+inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
+  std::vector<std::string> lines;
+  std::string settingsBytes;
+  std::string_view source = input;
+  if (size_t cut = input.find("\n====\n"); cut != std::string_view::npos) {
+    settingsBytes = std::string(input.substr(0, cut));
+    source = input.substr(cut + 6);
+  }
+  Session session;
+  std::string error;
+  std::vector<std::string> warnings;
+  if (WriteBytesAtomic(SettingsPath(), settingsBytes, error))
+    session.settings = LoadSettings(SettingsPath(), warnings);
+  session.settings.CompileTrack = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  session.settings.Separate = 1;
+  session.settings.Delay = 1;
+  session.settings.AnalysisFile.clear();  // never write files where the input says
+  RecordingHost host;
+  for (int16_t firstRun : {1, 0}) {  // the second run exercises the kept registries of a batch
+    Conversion conv(session, host);
+    conv.stdinBytes = std::string(source);
+    try {
+      RunConversion(conv, "-", firstRun);
+      lines = BuildOutputLines(conv);
+    } catch (const ConversionStop& e) {
+      lines = {e.what()};
+    } catch (const ConversionFailure& e) {
+      lines = {e.what()};
+    }
+  }
+  return lines;
+}
+
+}  // namespace vivivav::fuzz
+
