@@ -11,6 +11,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/temp_file_guard.h"
 
 namespace vivivav {
 
@@ -182,7 +183,8 @@ bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::stri
   }
   fs::path dir = target.parent_path();
   std::random_device rd;
-  fs::path temp = dir / PathFromUtf8("." + PathToUtf8(target.filename()) + ".vivivav-" + std::to_string(rd() % 1000000) + ".tmp");
+  fs::path temp = dir / PathFromUtf8("." + PathToUtf8(target.filename()) + ".vivivav-" + std::to_string(rd()) + ".tmp");
+  TempFileGuard guard(temp.string());
   {
     std::FILE* f = OpenForWrite(temp);
     if (!f) {

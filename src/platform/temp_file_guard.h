@@ -1,0 +1,17 @@
+// Removes a half-written temporary file when the process is ended by a signal while writing.
+#pragma once
+
+#include <string>
+
+namespace vivivav {
+
+// While an instance lives, SIGINT, SIGTERM and SIGHUP delete `path` before the process ends.
+class TempFileGuard {
+ public:
+  explicit TempFileGuard(const std::string& path);
+  ~TempFileGuard();
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+};
+
+}  // namespace vivivav
