@@ -61,7 +61,8 @@ void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCo
       if (event && seen.insert(event.get()).second && RemapEvent(*event, maps)) changed = true;
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(conv.settings().CompileTrack, track->Trk))
-      conv.AddError("トラック" + track->Trk + "の定義番号が変わりました。CompileTrackに" + track->Trk + "を加えてください");
+      conv.AddError("トラック" + track->Trk + "の定義番号が変わりました。CompileTrackに" + track->Trk +
+                    "を加えてください");
   }
 }
 

@@ -1,8 +1,9 @@
 // Header lines that define envelopes and tones, read into their registries.
+#include "defs/definition_line.h"
+
 #include <gtest/gtest.h>
 
 #include "app/conversion.h"
-#include "defs/definition_line.h"
 
 namespace vivivav {
 namespace {
