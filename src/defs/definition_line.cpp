@@ -68,6 +68,8 @@ using Problem = std::string;
 
 constexpr const char* kOutOfRange = "数値が範囲外です: ";
 
+Problem TooManyValues() { return "定義の値が" + std::to_string(kMaxValuesPerLine) + "個を超えます: "; }
+
 // The value list of a body: "," is a blank, "|" a value of its own, "15x3" three 15s.
 Problem ExpandValues(const std::string& body, TextList& values) {
   const std::string spaced = ReplaceAll(ReplaceAll(body, ",", " "), "|", " | ");
@@ -75,7 +77,7 @@ Problem ExpandValues(const std::string& body, TextList& values) {
     if (piece.empty()) continue;
     const size_t x = piece.find('x');
     if (x == std::string::npos) {
-      if (values.size() >= kMaxValuesPerLine) return "定義の値が多すぎます: ";
+      if (values.size() >= kMaxValuesPerLine) return TooManyValues();
       values.push_back(piece);
       continue;
     }
@@ -86,7 +88,7 @@ Problem ExpandValues(const std::string& body, TextList& values) {
     if (!count) return kOutOfRange;
     if (value.empty() || *count < 1) continue;
     // Checked before anything is allocated, so a typo cannot exhaust memory.
-    if (values.size() + static_cast<size_t>(*count) > kMaxValuesPerLine) return "定義の値が多すぎます: ";
+    if (values.size() + static_cast<size_t>(*count) > kMaxValuesPerLine) return TooManyValues();
     values.insert(values.end(), static_cast<size_t>(*count), value);
   }
   return {};

@@ -236,6 +236,20 @@ TEST(Registry, NegativeNumbersAreRenumberedLikeNumbersTooLarge) {
   EXPECT_EQ(e.EP, 1);
 }
 
+TEST(Registry, ARegistryBeyondSixteenBitNumbersIsReported) {
+  Fresh f;
+  for (int n = 0; n <= 32768; ++n) {
+    auto e = std::make_shared<clsEnvelope>();
+    e->sType = "@MP";
+    e->index = static_cast<int16_t>(n == 32768 ? 0 : n);
+    e->colValue = {std::to_string(n)};
+    f.session.kept.MP.push_back(e);
+  }
+  f.Pack();
+  EXPECT_EQ(f.session.kept.MP.size(), 32769u);
+  EXPECT_EQ(f.conv.errors.Items(), (Texts{"定義が多すぎて番号を付け直せません: @MP"}));
+}
+
 TEST(Registry, PackingAnEmptyRegistryDoesNothing) {
   Fresh f;
   f.Pack();
