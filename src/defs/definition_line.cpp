@@ -1,12 +1,181 @@
 #include "defs/definition_line.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "app/common.h"
 #include "app/conversion.h"
 
 namespace vivivav {
 
-// Placeholder until definition lines land: every line passes unchanged.
-std::string ReadDefinitionLine(Conversion&, const std::string& line) { return line; }
+namespace {
 
-bool RegisterDefinition(Conversion&, const std::string&, const std::vector<std::string>&) { return false; }
+// Kinds in search order: "@EP3" must be found as "@EP" although it also holds "@".
+constexpr std::array<std::string_view, 8> kKinds = {"@EP", "@EN", "@MP", "@DL", "@v", "@FM", "@N", "@"};
+
+bool IsPackedKind(std::string_view kind) {
+  return kind == "@EP" || kind == "@MP" || kind == "@EN" || kind == "@v" || kind == "@";
+}
+
+// The number text after the first `command` in `text`: digits, a sign only first, "$" or "x"
+// only first (they switch on the letters a-f). Same rule as the track parser's argument reader
+// with length mode 0; kept here so definition lines do not depend on the parser.
+std::string ReadNumberAfter(std::string_view text, std::string_view command) {
+  size_t i = text.find(command);
+  if (i == std::string_view::npos) return {};
+  std::string taken;
+  bool hex = false;
+  for (i += command.size(); i < text.size(); ++i) {
+    const char ch = text[i];
+    const bool first = taken.empty();
+    bool take = false;
+    if (ch >= '0' && ch <= '9') {
+      take = true;
+    } else if (ch == '+' || ch == '-') {
+      take = first;
+    } else if (ch == '$' || ch == 'x') {
+      hex = true;
+      take = first;
+    } else if (ch >= 'a' && ch <= 'f') {
+      take = hex;
+    }
+    if (!take) break;
+    taken += ch;
+  }
+  return taken;
+}
+
+// A sign, digits and at most one decimal point, nothing else: what a count or a volume step may be.
+bool IsPlainNumber(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false, point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+// Each reader below returns the start of a message ("...: ") on bad input, empty otherwise.
+using Problem = std::string;
+
+constexpr const char* kOutOfRange = "数値が範囲外です: ";
+
+Problem TooManyValues() { return "定義の値が" + std::to_string(kMaxValuesPerLine) + "個を超えます: "; }
+
+// The value list of a body: "," is a blank, "|" a value of its own, "15x3" three 15s.
+Problem ExpandValues(const std::string& body, TextList& values) {
+  const std::string spaced = ReplaceAll(ReplaceAll(body, ",", " "), "|", " | ");
+  for (const auto& piece : SplitToList(spaced, " ")) {
+    if (piece.empty()) continue;
+    const size_t x = piece.find('x');
+    if (x == std::string::npos) {
+      if (values.size() >= kMaxValuesPerLine) return TooManyValues();
+      values.push_back(piece);
+      continue;
+    }
+    const std::string value = piece.substr(0, x);
+    const std::string countText = piece.substr(x + 1);
+    if (!IsPlainNumber(countText)) return "繰り返し回数が数値ではありません: ";
+    const auto count = TryRoundToInt16(LeadingNumber(countText));
+    if (!count) return kOutOfRange;
+    if (value.empty() || *count < 1) continue;
+    // Checked before anything is allocated, so a typo cannot exhaust memory.
+    if (values.size() + static_cast<size_t>(*count) > kMaxValuesPerLine) return TooManyValues();
+    values.insert(values.end(), static_cast<size_t>(*count), value);
+  }
+  return {};
+}
+
+// "@V" bodies: a start level, then steps that move a running level kept within 0..15.
+Problem ApplyRelativeVolume(TextList& values) {
+  if (values.empty()) return "相対音量の定義に値がありません: ";
+  auto read = [](const std::string& text, int32_t& out) -> Problem {
+    if (!IsPlainNumber(text)) return "相対音量の値が数値ではありません: ";
+    const auto n = TryRoundToInt16(LeadingNumber(text));
+    if (!n) return kOutOfRange;
+    out = *n;
+    return {};
+  };
+  int32_t level = 0;
+  if (Problem p = read(values[0], level); !p.empty()) return p;
+  for (size_t i = 1; i < values.size(); ++i) {
+    if (values[i] == "|") continue;
+    int32_t step = 0;
+    if (Problem p = read(values[i], step); !p.empty()) return p;
+    level = std::clamp(level + step, 0, 15);
+    values[i] = Dec(level);
+  }
+  return {};
+}
+
+// A definition number that the registries cannot hold faithfully.
+Problem CheckDefinitionNumber(std::string_view head) {
+  const std::string_view kind = DefinitionKindOf(head);
+  if (kind.empty()) return {};
+  const std::string arg = ReadNumberAfter(head, kind);
+  if (!arg.empty() && (arg[0] == '$' || arg[0] == 'x')) return "定義番号を読めません: ";
+  const auto number = TryRoundToInt16(LeadingNumber(arg));
+  if (!number) return kOutOfRange;
+  // Packed numbers are slots from 0 up, and events read numbers below 0 as direct values.
+  if (*number < 0 && IsPackedKind(kind)) return "定義番号が負の数です: ";
+  return {};
+}
+
+std::string PassUnchanged(Conversion& conv, const Problem& problem, const std::string& line) {
+  conv.AddError(problem + line);
+  return line;
+}
+
+}  // namespace
+
+std::string_view DefinitionKindOf(std::string_view head) {
+  for (std::string_view kind : kKinds)
+    if (Contains(head, kind)) return kind;
+  return {};
+}
+
+std::string ReadDefinitionLine(Conversion& conv, const std::string& line) {
+  // Multi-line and DPCM definitions pass untouched.
+  if (Contains(line, "@DPCM") || !Contains(line, "{") || !Contains(line, "}")) return line;
+  const size_t open = line.find('{');
+  const size_t close = line.find('}', open + 1);
+  if (close == std::string::npos) return PassUnchanged(conv, "定義行の「{」の後に「}」がありません: ", line);
+
+  std::string head = line.substr(0, open + 1);
+  TextList values;
+  if (Problem p = ExpandValues(line.substr(open + 1, close - open - 1), values); !p.empty())
+    return PassUnchanged(conv, p, line);
+  if (StartsWith(head, "@V")) {
+    head.replace(0, 2, "@v");
+    if (Problem p = ApplyRelativeVolume(values); !p.empty()) return PassUnchanged(conv, p, line);
+  }
+  if (Problem p = CheckDefinitionNumber(head); !p.empty()) return PassUnchanged(conv, p, line);
+
+  if (RegisterDefinition(conv, head, values)) return {};
+  if (Contains(head, "DL")) return {};
+  std::string normalised = head;
+  for (const auto& value : values) normalised += value + " ";
+  return normalised + "}";
+}
+
+bool RegisterDefinition(Conversion& conv, const std::string& head, const std::vector<std::string>& values) {
+  const std::string_view kind = DefinitionKindOf(head);
+  if (kind.empty()) return false;
+  auto record = std::make_shared<clsEnvelope>();
+  record->sType = std::string(kind);
+  record->index = conv.ToInt16(LeadingNumber(ReadNumberAfter(head, kind)), head);
+  record->colOLDIndex = {record->index};
+  record->colValue = values;
+  conv.RegistryOf(kind)->push_back(std::move(record));
+  return true;
+}
 
 }  // namespace vivivav

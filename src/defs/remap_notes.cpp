@@ -1,0 +1,69 @@
+#include <map>
+#include <unordered_set>
+
+#include "app/conversion.h"
+#include "defs/registry.h"
+
+namespace vivivav {
+
+namespace {
+
+// The event field that refers to a packed kind. 255 is "off" in EP, MP and EN; v and E below 0
+// are direct volumes and tones, never definition numbers.
+struct KindField {
+  std::string_view kind;
+  int16_t clsNote::*field;
+  bool offAt255;
+  bool numbersFromZero;
+};
+
+constexpr KindField kFields[] = {
+    {"@EP", &clsNote::EP, true, false}, {"@MP", &clsNote::MP, true, false}, {"@EN", &clsNote::EN, true, false},
+    {"@v", &clsNote::v, false, true},   {"@", &clsNote::E, false, true},
+};
+
+using NumberMap = std::map<int16_t, int16_t>;  // number as written -> number after packing
+
+// Each old number goes to the first definition, in collected order, that lists it.
+NumberMap NewNumbers(const DefinitionRegistry& definitions, std::string_view kind) {
+  NumberMap map;
+  for (const auto& d : definitions)
+    if (d->sType == kind)
+      for (int16_t old : d->colOLDIndex) map.emplace(old, d->index);
+  return map;
+}
+
+// True when a field of the event changed. Every field is looked up by its value as the source
+// left it and moved once, so a reference never moves on to a definition it did not name.
+bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps) {
+  bool changed = false;
+  for (size_t f = 0; f < maps.size(); ++f) {
+    int16_t& value = event.*kFields[f].field;
+    if (kFields[f].offAt255 && value == 255) continue;
+    if (kFields[f].numbersFromZero && value < 0) continue;
+    auto it = maps[f].find(value);
+    if (it == maps[f].end() || it->second == value) continue;
+    value = it->second;
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
+  std::vector<NumberMap> maps;
+  for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf.kind));
+  std::unordered_set<const clsNote*> seen;  // an event listed twice still moves once
+  for (auto& track : Tracks) {
+    bool changed = false;
+    for (auto& event : track->colNote)
+      if (event && seen.insert(event.get()).second && RemapEvent(*event, maps)) changed = true;
+    // A track that keeps its source text cannot follow the new numbers.
+    if (changed && !Contains(conv.settings().CompileTrack, track->Trk))
+      conv.AddError("トラック" + track->Trk + "の定義番号が変わりました。CompileTrackに" + track->Trk +
+                    "を加えてください");
+  }
+}
+
+}  // namespace vivivav
