@@ -12,8 +12,8 @@ void UpdateMemory(const std::string& text, const std::string& n, const std::stri
     std::string marker;
     const char* sign;
   } rows[] = {
-      {"@_" + N, ""}, {"@_" + n, ""}, {"@_" + N + "+", "+"}, {"@_" + n + "+", "+"},
-      {"@_" + N + "-", "-"}, {"@_" + n + "-", "-"},
+      {"@_" + N, ""},        {"@_" + n, ""},        {"@_" + N + "+", "+"},
+      {"@_" + n + "+", "+"}, {"@_" + N + "-", "-"}, {"@_" + n + "-", "-"},
   };
   for (const auto& row : rows)
     if (Contains(text, row.marker)) m = row.sign;

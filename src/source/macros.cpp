@@ -22,10 +22,10 @@ void ReadNamedMacro(Conversion& conv, const std::string& line) {
   conv.NamedMacros.push_back(std::move(macro));
 }
 
-size_t CountOf(std::string_view text, std::string_view part) {
+size_t CountOf(std::string_view text, std::string_view search) {
   size_t n = 0;
-  if (part.empty()) return 0;
-  for (size_t pos = text.find(part); pos != std::string_view::npos; pos = text.find(part, pos + part.size())) ++n;
+  if (search.empty()) return 0;
+  for (size_t pos = text.find(search); pos != std::string_view::npos; pos = text.find(search, pos + search.size())) ++n;
   return n;
 }
 

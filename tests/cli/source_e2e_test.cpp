@@ -83,16 +83,16 @@ TEST(SourceConversion, BrokenIncludesAndRefusedMacrosAreReportedAndTheRestKept) 
   std::filesystem::create_directories(dir.path() / "song");
   WriteFile(dir.file("song/in.mml"),
             "$L c\n"
-            "#INCLUDE part.mml\n"
+            "#INCLUDE phrase.mml\n"
             "#INCLUDE missing.mml\n"
             "A L c\n");
-  WriteFile(dir.file("song/part.mml"), "A d\n#INCLUDE part.mml\n");
+  WriteFile(dir.file("song/phrase.mml"), "A d\n#INCLUDE phrase.mml\n");
   Converted run = Convert(dir, "[Out]\nInclude=1\n", "song/in.mml");
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(run.output, "A d\nA L c\n");
   const std::string& err = run.result.err;
   EXPECT_NE(err.find("L,D,Kはvexaで使うから1文字マクロはやめて！！"), std::string::npos) << err;
-  EXPECT_NE(err.find("#INCLUDEが循環しています: part.mml"), std::string::npos) << err;
+  EXPECT_NE(err.find("#INCLUDEが循環しています: phrase.mml"), std::string::npos) << err;
   EXPECT_NE(err.find("#INCLUDEのファイルを開けません: missing.mml ("), std::string::npos) << err;
   EXPECT_NE(err.find("song/missing.mml)"), std::string::npos) << err;
 }

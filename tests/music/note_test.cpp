@@ -1,7 +1,7 @@
 // The event and track records: Init, Copyto, IsNote, NoteNum, CheckNote, AppendCopy.
-#include <gtest/gtest.h>
-
 #include "music/note.h"
+
+#include <gtest/gtest.h>
 
 namespace vivivav {
 namespace {
@@ -26,9 +26,9 @@ TEST(ClsNote, NoteNumbers) {
     int16_t oct;
     int16_t num;
   } cases[] = {
-      {"a", 1, 0},   {"c", 4, 27},  {"c+", 4, 28}, {"d-", 4, 28}, {"b", 3, 26},  {"a", 4, 36},
-      {"r", 4, 48},  {"r", 0, 48},  {"n40", 4, 64}, {"n40,", 4, 64}, {"c#", 4, 28}, {"c>", 4, 39},
-      {"c<", 4, 15}, {"w", 4, 24},  {"n2.5", 2, 2}, {"n3.5", 2, 4},
+      {"a", 1, 0},   {"c", 4, 27}, {"c+", 4, 28},  {"d-", 4, 28},   {"b", 3, 26},  {"a", 4, 36},
+      {"r", 4, 48},  {"r", 0, 48}, {"n40", 4, 64}, {"n40,", 4, 64}, {"c#", 4, 28}, {"c>", 4, 39},
+      {"c<", 4, 15}, {"w", 4, 24}, {"n2.5", 2, 2}, {"n3.5", 2, 4},
   };
   for (const auto& c : cases) EXPECT_EQ(NoteOf(c.word, c.oct).NoteNum(), c.num) << c.word << " o" << c.oct;
 }

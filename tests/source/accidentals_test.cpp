@@ -1,7 +1,8 @@
 // Key markers and the accidental memory of a track.
+#include "source/accidentals.h"
+
 #include <gtest/gtest.h>
 
-#include "source/accidentals.h"
 #include "source/source_fixture.h"
 
 namespace vivivav {

@@ -1,9 +1,8 @@
 // The source loader: line ends, comments, blank lines and includes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "source/source_fixture.h"
 
@@ -42,14 +41,11 @@ TEST(StripComments, OneLineAtATime) {
     const char* result;
     bool openAfter;
   } cases[] = {
-      {"A c/* x */d", false, "A cd", false},
-      {"A c/*x*/d/*y*/e", false, "A cde", false},
+      {"A c/* x */d", false, "A cd", false},  {"A c/*x*/d/*y*/e", false, "A cde", false},
       {"A c */ d", false, "A c */ d", false},  // a close outside a comment is text
-      {"A c /* open", false, "A c ", true},
-      {"still inside", true, "", true},
-      {"end */ A e", true, " A e", false},
-      {"A c /* x ; */ d", false, "A c ", true},  // the ";" hides the "*/"
-      {"A c/*/d", false, "A c", true},            // "/*/" opens and does not close
+      {"A c /* open", false, "A c ", true},   {"still inside", true, "", true},
+      {"end */ A e", true, " A e", false},    {"A c /* x ; */ d", false, "A c ", true},  // the ";" hides the "*/"
+      {"A c/*/d", false, "A c", true},  // "/*/" opens and does not close
       {"x */ y /* z", true, " y ", true},
   };
   for (const auto& c : cases) {
@@ -174,7 +170,8 @@ TEST(SourceLoader, DeepIncludeChainStopsAtTheDepthLimit) {
   SourceFixture f;
   const int files = 100;
   for (int i = 0; i < files; ++i)
-    f.Write("f" + std::to_string(i) + ".mml", "A " + std::to_string(i) + "\n#INCLUDE " + f.dir.file("f" + std::to_string(i + 1) + ".mml") + "\n");
+    f.Write("f" + std::to_string(i) + ".mml",
+            "A " + std::to_string(i) + "\n#INCLUDE " + f.dir.file("f" + std::to_string(i + 1) + ".mml") + "\n");
   Lines lines = LoadSourceLines(f.conv, f.dir.file("f0.mml"));
   EXPECT_EQ(lines.size(), kMaxIncludeDepth);
   ASSERT_EQ(f.Errors().size(), 1u);

@@ -1,7 +1,8 @@
 // Macro lines, named macros and one-letter macros with their guard tokens.
+#include "source/macros.h"
+
 #include <gtest/gtest.h>
 
-#include "source/macros.h"
 #include "source/source_fixture.h"
 
 namespace vivivav {
@@ -19,7 +20,8 @@ std::string Letters(SourceFixture& f, std::initializer_list<const char*> macroLi
 
 TEST(MacroLine, KindsOfLines) {
   SourceFixture f;
-  for (const char* line : {"$X cde  ", "$1 ignored", "$a a-b", "$riff  c d", "$empty", "$Q"}) ReadMacroLine(f.conv, line);
+  for (const char* line : {"$X cde  ", "$1 ignored", "$a a-b", "$riff  c d", "$empty", "$Q"})
+    ReadMacroLine(f.conv, line);
   EXPECT_EQ(f.session.LetterMacros['X' - 'A'], "cde");
   ASSERT_EQ(f.conv.NamedMacros.size(), 4u);
   EXPECT_EQ(f.conv.NamedMacros[0].str, "$a");
@@ -143,7 +145,8 @@ TEST(NamedMacros, EmptyMacroRemovesItsUses) {
 TEST(NamedMacros, GrowthIsCappedAndTheLineKept) {
   SourceFixture f;
   std::string source;
-  for (int i = 0; i < 30; ++i) source += "$m" + std::to_string(i) + " $m" + std::to_string(i + 1) + "$m" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 30; ++i)
+    source += "$m" + std::to_string(i) + " $m" + std::to_string(i + 1) + "$m" + std::to_string(i + 1) + "\n";
   source += "A $m0\n";
   f.Read(source);
   EXPECT_EQ(f.Out("A"), (Lines{"$m0"}));

@@ -1,8 +1,9 @@
 // Track lines: letters, label and jump markers, tracks keyed without letter case, the jump walk.
+#include "source/track_lines.h"
+
 #include <gtest/gtest.h>
 
 #include "source/source_fixture.h"
-#include "source/track_lines.h"
 
 namespace vivivav {
 namespace {
@@ -91,7 +92,7 @@ TEST(JumpWalk, Walks) {
   } cases[] = {
       {"A @LABEL1\nA x\nA y@JUMP1\nA z\n", {"x", "y", "x", "y", "z"}},
       {"A x@JUMP1\nA y\nA @LABEL1\nA z\n", {"x", "z"}},
-      {"A x@JUMP7\nA y\n", {"x", "y"}},                        // no such label
+      {"A x@JUMP7\nA y\n", {"x", "y"}},                                                        // no such label
       {"A @LABEL2 a\nA b\nA @LABEL2 c\nA d@JUMP2\n", {" a", "b", " c", "d", "b", " c", "d"}},  // the first label
       {"A @LABEL1\nA x@JUMP1\nB @LABEL1 y\nB z\n", {"x", "x"}},  // jumps stay in their track
       // Two jumps back, each taken once.
