@@ -122,6 +122,17 @@ TEST(SourceLoader, MissingIncludeIsReportedWithThePlacesTried) {
   EXPECT_NE(e.find((f.dir.path() / "nowhere.mml").string()), std::string::npos) << e;
 }
 
+TEST(SourceLoader, IncludeThatExistsButCannotBeReadSaysWhy) {
+  SourceFixture f;
+  std::filesystem::create_directories(f.dir.path() / "folder");
+  EXPECT_EQ(f.Load("#INCLUDE " + f.dir.file("folder") + "\nA c\n"), (Lines{"A c"}));
+  ASSERT_EQ(f.Errors().size(), 1u);
+  EXPECT_EQ(f.Errors()[0].rfind(
+                "#INCLUDEのファイルを開けません: " + f.dir.file("folder") + " (" + f.dir.file("folder") + ": ", 0),
+            0u)
+      << f.Errors()[0];
+}
+
 TEST(SourceLoader, IncludeIsFoundBesideTheIncludingFile) {
   // The test runs elsewhere, so "sub.mml" exists only beside main.mml.
   SourceFixture f;
