@@ -1,7 +1,9 @@
 #include "source/macros.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "app/conversion.h"
