@@ -2,17 +2,34 @@
 
 #include "app/conversion.h"
 #include "defs/definition_line.h"
-#include "platform/text_file.h"
+#include "source/accidentals.h"
+#include "source/loader.h"
+#include "source/macros.h"
+#include "source/track_lines.h"
 
 namespace vivivav {
 
-// Placeholder until the loader, track lines and macros land: lines go to the header as they are.
 void ReadSourceStage(Conversion& conv, const std::string& InPath) {
-  TextReadResult r = ReadTextFile(InPath);
-  if (!r.ok) throw ConversionFailure(InPath + ": " + r.error);
-  conv.inputEncoding = r.encoding;
-  for (const auto& raw : SplitCrLines(r.text))
-    for (const auto& line : SplitToList(raw, "\n")) conv.HeaderLines.push_back(ReadDefinitionLine(conv, line));
+  TextList lines = LoadSourceLines(conv, InPath);
+  conv.HeaderLines.clear();
+  conv.Tracks = TrackCollection{};
+  conv.NamedMacros.clear();
+  for (const auto& line : lines) {
+    conv.host.Yield();
+    if (!line.empty() && line[0] == '$') {
+      ReadMacroLine(conv, line);
+    } else if (size_t letters = LetterRunLength(line); letters > 0) {
+      AddTrackLine(conv, line, letters);
+    } else {
+      // Header lines are never macro-expanded.
+      conv.HeaderLines.push_back(ReadDefinitionLine(conv, line));
+    }
+  }
+  AccidentalMemory memory;
+  for (auto& track : conv.Tracks) {
+    memory.Clear();
+    WalkTrackLines(conv, *track, memory);
+  }
 }
 
 }  // namespace vivivav

@@ -1,0 +1,161 @@
+#include "source/loader.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/conversion.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+
+namespace vivivav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files being loaded, outermost first, by canonical path (empty for standard input).
+struct IncludeStack {
+  Conversion& conv;
+  std::vector<fs::path> files;
+};
+
+fs::path CanonicalOf(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  return ec ? fs::absolute(p, ec) : c;
+}
+
+// Every line of a decoded text, split at CR LF, CR and LF; yields once per CR-ended line.
+TextList RawLines(Conversion& conv, const std::string& text) {
+  TextList raw;
+  for (const auto& line : SplitCrLines(text)) {
+    conv.host.Yield();
+    SplitToList(line, "\n", raw);
+  }
+  return raw;
+}
+
+bool IsIncludeLine(const std::string& line) { return ToUpperAscii(Utf8Prefix(line, 8)) == "#INCLUDE"; }
+
+std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
+
+TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir);
+
+// The places an include name may be found: the current directory first, then beside the
+// including file (a song opened from another folder still finds its includes).
+std::vector<fs::path> IncludePlaces(const std::string& name, const fs::path& dir) {
+  fs::path p = PathFromUtf8(name);
+  std::vector<fs::path> places{p};
+  if (p.is_relative() && !dir.empty()) places.push_back(dir / p);
+  return places;
+}
+
+std::string PlacesText(const std::vector<fs::path>& places) {
+  std::string text;
+  for (const auto& p : places) {
+    std::error_code ec;
+    if (!text.empty()) text += ", ";
+    text += PathToUtf8(fs::absolute(p, ec));
+  }
+  return text;
+}
+
+void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path& dir, TextList& out) {
+  Conversion& conv = stack.conv;
+  std::vector<fs::path> places = IncludePlaces(name, dir);
+  const fs::path* found = nullptr;
+  for (const auto& p : places) {
+    std::error_code ec;
+    if (fs::exists(p, ec)) {
+      found = &p;
+      break;
+    }
+  }
+  if (!found) {
+    conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText(places) + ")");
+    return;
+  }
+  fs::path canonical = CanonicalOf(*found);
+  for (const auto& f : stack.files) {
+    if (f == canonical) {
+      conv.AddError("#INCLUDEが循環しています: " + name);
+      return;
+    }
+  }
+  if (stack.files.size() >= kMaxIncludeDepth) {
+    conv.AddError("#INCLUDEの入れ子が深すぎます: " + name + " (" + Dec(kMaxIncludeDepth) + "段まで)");
+    return;
+  }
+  TextReadResult r = ReadTextFile(PathToUtf8(*found));
+  if (!r.ok) {
+    conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText({*found}) + ": " + r.error + ")");
+    return;
+  }
+  stack.files.push_back(canonical);
+  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path());
+  stack.files.pop_back();
+  out.insert(out.end(), lines.begin(), lines.end());
+}
+
+TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir) {
+  TextList out;
+  bool blockComment = false;  // each file has its own
+  const bool expandIncludes = stack.conv.settings().Include == 1;
+  for (const auto& rawLine : raw) {
+    std::string line = StripComments(rawLine, blockComment);
+    if (TrimBlanks(line).empty()) continue;
+    if (expandIncludes && IsIncludeLine(line)) {
+      std::string name = IncludeName(line);
+      if (!name.empty()) AppendInclude(stack, name, dir, out);
+      continue;
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string StripComments(std::string line, bool& blockComment) {
+  // The line comment is cut first, so a ";" inside a block comment hides a "*/" after it.
+  if (size_t semi = line.find(';'); semi != std::string::npos) line.resize(semi);
+  line = ReplaceAll(line, "\t", " ");
+  while (true) {
+    if (blockComment) {
+      size_t close = line.find("*/");
+      if (close == std::string::npos) return {};
+      line.erase(0, close + 2);
+      blockComment = false;
+      continue;
+    }
+    size_t open = line.find("/*");
+    if (open == std::string::npos) return line;
+    size_t close = line.find("*/", open + 2);
+    if (close == std::string::npos) {
+      line.resize(open);
+      blockComment = true;
+      return line;
+    }
+    line.erase(open, close + 2 - open);
+  }
+}
+
+TextList LoadSourceLines(Conversion& conv, const std::string& path) {
+  const bool fromStdin = path == "-" && conv.stdinBytes.has_value();
+  TextReadResult r = fromStdin ? DecodeText(*conv.stdinBytes) : ReadTextFile(path);
+  if (!r.ok) throw ConversionFailure(path + ": " + r.error);
+  conv.inputEncoding = r.encoding;
+  IncludeStack stack{conv, {}};
+  fs::path dir;
+  if (!fromStdin) {
+    fs::path p = PathFromUtf8(path);
+    stack.files.push_back(CanonicalOf(p));
+    dir = p.parent_path();
+  } else {
+    stack.files.emplace_back();
+  }
+  return ProcessLines(stack, RawLines(conv, r.text), dir);
+}
+
+}  // namespace vivivav

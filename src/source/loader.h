@@ -1,0 +1,25 @@
+// The source loader: a file's meaningful lines with comments removed and includes expanded.
+#pragma once
+
+#include <string>
+
+#include "app/common.h"
+
+namespace vivivav {
+
+class Conversion;
+
+// Nested include files deeper than this are refused, so no chain of files can exhaust the stack.
+inline constexpr size_t kMaxIncludeDepth = 64;
+
+// The kept lines of `path` ("-" with conv.stdinBytes set reads those bytes), untrimmed, with
+// "#INCLUDE" lines replaced by their files' lines when the setting Include is 1. Sets
+// conv.inputEncoding. Throws ConversionFailure when the main input cannot be read; an include
+// that cannot be read or that would repeat a file on the include stack is reported and skipped.
+TextList LoadSourceLines(Conversion& conv, const std::string& path);
+
+// One raw line with its ";" comment cut, tabs turned to blanks and block comments removed;
+// `blockComment` is the open-comment flag of the line's file, carried from line to line.
+std::string StripComments(std::string line, bool& blockComment);
+
+}  // namespace vivivav

@@ -1,0 +1,149 @@
+#include "source/macros.h"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "app/conversion.h"
+#include "music/command_table.h"
+
+namespace vivivav {
+
+namespace {
+
+bool IsUpper(const std::string& c) { return c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z'; }
+bool IsLower(const std::string& c) { return c.size() == 1 && c[0] >= 'a' && c[0] <= 'z'; }
+
+void ReadNamedMacro(Conversion& conv, const std::string& line) {
+  TextList pieces = SplitToList(line, " ");
+  clsMacro macro;
+  macro.str = pieces.empty() ? line : pieces.front();
+  for (size_t i = 1; i < pieces.size(); ++i) macro.MacroText += pieces[i] + " ";
+  conv.NamedMacros.push_back(std::move(macro));
+}
+
+size_t CountOf(std::string_view text, std::string_view search) {
+  size_t n = 0;
+  if (search.empty()) return 0;
+  for (size_t pos = text.find(search); pos != std::string_view::npos; pos = text.find(search, pos + search.size())) ++n;
+  return n;
+}
+
+// The size `text` would have with every `search` replaced by `replacement`.
+size_t ReplacedSize(std::string_view text, std::string_view search, std::string_view replacement) {
+  size_t n = CountOf(text, search);
+  return text.size() - n * search.size() + n * replacement.size();
+}
+
+void ReportTooLong(Conversion& conv, const std::string& text) {
+  std::string head = Utf8Prefix(text, 40);
+  if (head.size() < text.size()) head += "...";
+  conv.AddError("マクロを展開すると長すぎます(" + Dec(kMaxExpandedLine) + "バイト超): " + head);
+}
+
+constexpr size_t kGuardCount = std::tuple_size_v<std::remove_cvref_t<decltype(MacroGuardTokens)>>;
+
+// Where each guard token occurs in the text, so that every split is answered without rescanning.
+struct GuardIndex {
+  explicit GuardIndex(std::string_view text) {
+    for (size_t t = 0; t < kGuardCount; ++t) {
+      std::string_view token = MacroGuardTokens[t];
+      for (size_t pos = text.find(token); pos != std::string_view::npos; pos = text.find(token, pos + 1))
+        starts[t].push_back(pos);
+    }
+  }
+  // The first token in list order that lies wholly inside [begin, end), and where.
+  bool Find(size_t begin, size_t end, size_t& token, size_t& at) const {
+    for (size_t t = 0; t < kGuardCount; ++t) {
+      auto it = std::lower_bound(starts[t].begin(), starts[t].end(), begin);
+      if (it != starts[t].end() && *it + MacroGuardTokens[t].size() <= end) {
+        token = t;
+        at = *it;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::array<std::vector<size_t>, kGuardCount> starts;
+};
+
+// A stretch of text free of guard tokens, expanded letter by letter from A to Z. False when the
+// result would pass the size limit (counting what the line has produced so far).
+bool ExpandLetters(const Conversion& conv, std::string piece, size_t already, std::string& out) {
+  const auto& macros = conv.session.LetterMacros;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string& text = macros[c - 'A'];
+    if (text.empty()) continue;
+    std::string_view letter(&c, 1);
+    if (already + ReplacedSize(piece, letter, text) > kMaxExpandedLine) return false;
+    piece = ReplaceAll(piece, letter, text);
+  }
+  out += piece;
+  return true;
+}
+
+}  // namespace
+
+void ReadMacroLine(Conversion& conv, const std::string& line) {
+  if (Utf8CharAt(line, 3) == " ") {
+    std::string c = Utf8CharAt(line, 2);
+    if (IsUpper(c)) {
+      if (c == "L" || c == "D" || c == "K")
+        conv.AddError("L,D,Kはvexaで使うから1文字マクロはやめて！！");
+      else
+        conv.session.LetterMacros[c[0] - 'A'] = TrimBlanks(Utf8From(line, 3));
+      return;
+    }
+    if (!IsLower(c)) return;
+  }
+  ReadNamedMacro(conv, line);
+}
+
+std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
+  std::string result = text;
+  for (const auto& macro : conv.NamedMacros) {
+    if (ReplacedSize(result, macro.str, macro.MacroText) > kMaxExpandedLine) {
+      ReportTooLong(conv, text);
+      return text;
+    }
+    result = ReplaceAll(result, macro.str, macro.MacroText);
+  }
+  return result;
+}
+
+std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
+  if (text.empty()) return text;
+  const GuardIndex guards(text);
+  // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.
+  struct Piece {
+    size_t begin, end;
+    bool keep;
+  };
+  std::vector<Piece> todo{{0, text.size(), false}};
+  std::string out;
+  while (!todo.empty()) {
+    Piece p = todo.back();
+    todo.pop_back();
+    if (p.keep || p.begin == p.end) {
+      out.append(text, p.begin, p.end - p.begin);
+      continue;
+    }
+    size_t token, at;
+    if (guards.Find(p.begin, p.end, token, at)) {
+      size_t after = at + MacroGuardTokens[token].size();
+      todo.push_back({after, p.end, false});
+      todo.push_back({at, after, true});
+      todo.push_back({p.begin, at, false});
+      continue;
+    }
+    if (!ExpandLetters(conv, text.substr(p.begin, p.end - p.begin), out.size() + (text.size() - p.end), out)) {
+      ReportTooLong(conv, text);
+      return text;
+    }
+  }
+  return out;
+}
+
+}  // namespace vivivav

@@ -1,0 +1,84 @@
+#include "source/track_lines.h"
+
+#include "app/conversion.h"
+#include "source/accidentals.h"
+#include "source/macros.h"
+
+namespace vivivav {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Position of the first marker combination in search order; false when there is none.
+bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& label, int16_t& jump) {
+  for (const std::string_view marker : {"@LABEL", "@JUMP"}) {
+    for (char digit = '9'; digit >= '0'; --digit) {
+      size_t pos = upper.find(std::string(marker) + digit);
+      if (pos == std::string::npos) continue;
+      at = pos;
+      size = marker.size() + 1;
+      (marker == "@LABEL" ? label : jump) = static_cast<int16_t>(digit - '0');
+      return true;
+    }
+  }
+  return false;
+}
+
+clsTrack& TrackFor(Conversion& conv, const std::string& letter) {
+  if (conv.Tracks.HasKey(letter)) return conv.Tracks.Get(letter);
+  return conv.Tracks.Add(letter);
+}
+
+}  // namespace
+
+size_t LetterRunLength(std::string_view line) {
+  size_t n = 0;
+  while (n < line.size() && IsAsciiLetter(line[n])) ++n;
+  return n;
+}
+
+TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount) {
+  TrackLineParts parts;
+  parts.letters = line.substr(0, letterCount);
+  std::string rest = TrimBlanks(std::string_view(line).substr(letterCount));
+  size_t at = 0, size = 0;
+  if (FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
+    parts.text = rest.substr(0, at);
+    parts.afterMarker = rest.substr(at + size);
+  } else {
+    parts.text = std::move(rest);
+  }
+  return parts;
+}
+
+void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount) {
+  TrackLineParts parts = SplitTrackLine(line, letterCount);
+  for (char c : parts.letters) {
+    clsTrack& track = TrackFor(conv, std::string(1, c));
+    track.colLine.push_back(clsLine{-1, parts.text, parts.jump});
+    if (parts.label != -1) track.colLine.push_back(clsLine{parts.label, parts.afterMarker, -1});
+  }
+}
+
+void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory) {
+  const size_t count = track.colLine.size();
+  // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
+  for (size_t j = 0; j < count; ++j) {
+    clsLine& line = track.colLine[j];
+    std::string text = ExpandLetterMacros(conv, ExpandNamedMacros(conv, line.str));
+    text = RewriteAccidentals(memory, std::move(text));
+    if (!TrimBlanks(text).empty()) track.colOut.push_back(std::move(text));
+    if (line.gotoLbl == -1) continue;
+    const int16_t target = line.gotoLbl;
+    line.gotoLbl = -1;
+    for (size_t k = 0; k < count; ++k) {
+      if (track.colLine[k].lbl == target) {
+        j = k;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace vivivav

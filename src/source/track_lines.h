@@ -1,0 +1,36 @@
+// Track lines: the track letters and label/jump markers of a line, and the walk that follows jumps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vivivav {
+
+class Conversion;
+struct clsTrack;
+struct AccidentalMemory;
+
+// The run of ASCII letters at the start of a line (its track letters), in bytes.
+size_t LetterRunLength(std::string_view line);
+
+struct TrackLineParts {
+  std::string letters;      // the track letters
+  std::string text;         // the line text (before a marker)
+  std::string afterMarker;  // the text after the marker and its digit
+  int16_t label = -1;
+  int16_t jump = -1;
+};
+
+// Cuts a track line after its `letterCount` letters; the first "@LABEL"/"@JUMP" marker found
+// (label digits 9 to 0, then jump digits 9 to 0, any letter case) decides.
+TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount);
+
+// Adds the line's text to every track it names, creating tracks in order of first appearance.
+void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount);
+
+// Walks a track's lines in order, each jump taken once, expanding macros and key markers, and
+// appends the non-blank results to its colOut.
+void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory);
+
+}  // namespace vivivav
