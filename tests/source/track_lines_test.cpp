@@ -67,7 +67,9 @@ TEST(TrackLines, TrackKeysIgnoreLetterCaseAndKeepTheFirst) {
 TEST(TrackLines, OtherFirstCharactersMakeHeaderLines) {
   SourceFixture f;
   f.Read(" A c\n1A\n#title x\nA d\n@EP0 = {1}\n");
-  EXPECT_EQ(f.conv.HeaderLines, (Lines{" A c", "1A", "#title x", "@EP0 = {1}"}));
+  // A definition line leaves an empty entry in the header: its record went into the registry.
+  EXPECT_EQ(f.conv.HeaderLines, (Lines{" A c", "1A", "#title x", ""}));
+  EXPECT_EQ(f.conv.session.kept.EP.size(), 1u);
   EXPECT_EQ(f.Out("A"), (Lines{"d"}));
 }
 
