@@ -33,7 +33,10 @@ inline NoteList ReferenceEcho(const NoteList& all, const NoteList& notes, const 
     }
   }
   if (main.empty()) return all;
-  for (int32_t w = 0; w < waitSteps; ++w) echo.insert(echo.begin(), echo.front());
+  if (waitSteps > 0) {
+    const NotePtr first = echo.front();
+    echo.insert(echo.begin(), static_cast<size_t>(waitSteps), first);
+  }
   for (size_t i = 0; i < main.size(); ++i) {
     if (main[i]->Upd != 1) continue;
     if (echo[i]->Note != "r") {

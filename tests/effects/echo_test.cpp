@@ -1,6 +1,7 @@
+#include "effects/echo.h"
+
 #include <gtest/gtest.h>
 
-#include "effects/echo.h"
 #include "effects_fixture.h"
 #include "music/length.h"
 
@@ -48,7 +49,8 @@ TEST(EchoPlain, CutTailsSoundTheEchoTwoStepsBack) {
   TrackState s;
   ConversionFixture f;
   NoteList out = EchoTrack(f, {"8", "16", "@v3"}, {s.Note("c", "4"), s.Note("d", "4")});
-  EXPECT_EQ(HeardNotes(out), (std::vector<Heard>{{"c", 2880, kVol0}, {"c", 960, 3}, {"d", 2880, kVol0}, {"d", 960, 3}}));
+  EXPECT_EQ(HeardNotes(out),
+            (std::vector<Heard>{{"c", 2880, kVol0}, {"c", 960, 3}, {"d", 2880, kVol0}, {"d", 960, 3}}));
   EXPECT_EQ(out[0]->Length, "8^16");
   EXPECT_EQ(out[1]->Length, "16");
   for (const auto& e : out) EXPECT_EQ(e->Q, 8);
@@ -71,8 +73,8 @@ TEST(EchoPlain, ShortNotesAreNotCutAndEqualNeighboursStayApart) {
   TrackState s;
   ConversionFixture f;
   NoteList out = EchoTrack(f, {"16", "8", "v5"}, {s.Note("c", "8"), s.Note("c", "8"), s.Note("r", "8")});
-  EXPECT_EQ(HeardNotes(out), (std::vector<Heard>{{"c", 1920, kVol0}, {"c", 1920, kVol0}, {"c", 960, -122},
-                                                 {"r", 960, -122}}));
+  EXPECT_EQ(HeardNotes(out),
+            (std::vector<Heard>{{"c", 1920, kVol0}, {"c", 1920, kVol0}, {"c", 960, -122}, {"r", 960, -122}}));
 }
 
 TEST(EchoPlain, GroupOfRestsStaysRestsAtTheEchoVolume) {

@@ -259,13 +259,25 @@ TEST(Portamento, MarkersWithoutAGlideAreLeftWithMessage) {
     NoteList (*events)(TrackState&);
     const char* message;
   } cases[] = {
-      {"first", [](TrackState& s) { return NoteList{s.Text("*"), s.Note("c")}; },
+      {"first",
+       [](TrackState& s) {
+         return NoteList{s.Text("*"), s.Note("c")};
+       },
        "ポルタメントの前か後に音がありません: トラックA"},
-      {"last", [](TrackState& s) { return NoteList{s.Note("c"), s.Text("*")}; },
+      {"last",
+       [](TrackState& s) {
+         return NoteList{s.Note("c"), s.Text("*")};
+       },
        "ポルタメントの前か後に音がありません: トラックA"},
-      {"command source", [](TrackState& s) { return NoteList{s.Text("t150"), s.Text("*"), s.Note("c")}; },
+      {"command source",
+       [](TrackState& s) {
+         return NoteList{s.Text("t150"), s.Text("*"), s.Note("c")};
+       },
        "ポルタメントの前が音ではありません: t150"},
-      {"long source", [](TrackState& s) { return NoteList{s.Note("c", "1^4"), s.Text("*"), s.Note("d")}; },
+      {"long source",
+       [](TrackState& s) {
+         return NoteList{s.Note("c", "1^4"), s.Text("*"), s.Note("d")};
+       },
        "ポルタメントの音の長さが範囲外です: c1^4"},
       {"tempo 0",
        [](TrackState& s) {

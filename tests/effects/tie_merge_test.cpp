@@ -49,7 +49,10 @@ TEST(TieMerge, TiesThatMustNotMergeStay) {
     const char* what;
     NoteList (*events)(const TrackState&);
   } cases[] = {
-      {"note", [](const TrackState& s) { return NoteList{s.Note("c"), s.Text("&"), s.Note("c+")}; }},
+      {"note",
+       [](const TrackState& s) {
+         return NoteList{s.Note("c"), s.Text("&"), s.Note("c+")};
+       }},
       {"octave",
        [](const TrackState& s) {
          NotePtr b = s.Note("c");
@@ -62,10 +65,22 @@ TEST(TieMerge, TiesThatMustNotMergeStay) {
          b->v = 3;
          return NoteList{s.Note("c"), s.Text("&"), b};
        }},
-      {"command after", [](const TrackState& s) { return NoteList{s.Note("c"), s.Text("&"), s.Text("t150")}; }},
-      {"command before", [](const TrackState& s) { return NoteList{s.Text("t150"), s.Text("&"), s.Note("c")}; }},
-      {"first", [](const TrackState& s) { return NoteList{s.Text("&"), s.Note("c")}; }},
-      {"last", [](const TrackState& s) { return NoteList{s.Note("c"), s.Text("&")}; }},
+      {"command after",
+       [](const TrackState& s) {
+         return NoteList{s.Note("c"), s.Text("&"), s.Text("t150")};
+       }},
+      {"command before",
+       [](const TrackState& s) {
+         return NoteList{s.Text("t150"), s.Text("&"), s.Note("c")};
+       }},
+      {"first",
+       [](const TrackState& s) {
+         return NoteList{s.Text("&"), s.Note("c")};
+       }},
+      {"last",
+       [](const TrackState& s) {
+         return NoteList{s.Note("c"), s.Text("&")};
+       }},
   };
   for (const auto& c : cases) {
     TrackState s;
