@@ -31,7 +31,8 @@ void AddRun(StepRuns& runs, const clsNote& step, int32_t id, int64_t count) {
   runs.push_back(std::move(run));
 }
 
-// One unit step of A, as the melody plays it; a rest is tied to what sounded before it.
+// `count` unit steps of A as the melody plays them, and as the echo does; a rest is tied to
+// whatever sounded before it in the group.
 void AddPieces(Slices& s, const EchoNote& A, const std::string& unitText, int32_t count, bool cut,
                const std::string& DelayVol) {
   if (count <= 0) return;
@@ -182,10 +183,6 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
   }
   group.colNote = std::move(out);
 }
-
-}  // namespace vivivav
-
-namespace vivivav {
 
 bool HasNoteWithoutLength(const NoteList& group) {
   return std::any_of(group.begin(), group.end(), [](const NotePtr& n) { return n->IsNote() && n->lLen() <= 0; });

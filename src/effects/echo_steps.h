@@ -31,10 +31,6 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
 // "@DL" and the number, as the messages of the echo name a definition.
 std::string DelayName(int16_t DL);
 
-}  // namespace vivivav
-
-namespace vivivav {
-
 // True when a note event of the group lasts no time or less (its steps would be undefined).
 bool HasNoteWithoutLength(const NoteList& group);
 // A step count in the 16-bit Cnt field; counts beyond it are kept in 32 bits by the echo itself.
