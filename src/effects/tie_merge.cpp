@@ -3,7 +3,22 @@
 
 namespace vivivav {
 
-// Placeholder until tie merge lands.
-void clsTrack::Merge(Conversion&) {}
+// A tie marker with no neighbour on one side, or between notes that differ, stays as it is:
+// it then reaches the output unchanged, as any other tie the merge cannot join.
+void clsTrack::Merge(Conversion&) {
+  // Ties are joined from the end; `later` holds the events after position k, nearest last.
+  NoteList later;
+  for (size_t k = colNote.size(); k > 0; --k) {
+    const NotePtr& ev = colNote[k - 1];
+    if (ev->str == "&" && k > 1 && !later.empty() && later.back()->CheckNote(*colNote[k - 2])) {
+      clsNote& P = *colNote[k - 2];
+      P.Length = P.Length + "^" + later.back()->OutLen();
+      later.pop_back();
+      continue;
+    }
+    later.push_back(ev);
+  }
+  colNote.assign(later.rbegin(), later.rend());
+}
 
 }  // namespace vivivav

@@ -1,0 +1,28 @@
+#include "app/conversion.h"
+#include "effects/echo_steps.h"
+#include "music/length.h"
+
+namespace vivivav {
+
+// Every note long enough loses DelayCut off its end to the echo. A wait, cut or note of no
+// length leaves no unit step, so such a group stays as written, with a message.
+void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut, const std::string& DelayVol) {
+  if (DelayWait <= 0) return conv.AddError("エコーの遅れが0以下です: " + DelayName(DL));
+  if (DelayCut <= 0) return conv.AddError("エコーの切る長さが0以下です: " + DelayName(DL));
+  if (HasNoteWithoutLength(colNote)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
+  std::vector<EchoNote> notes = NumberGroupEvents(colNote);
+  std::vector<int32_t> numbers{DelayWait, DelayCut};
+  for (int32_t len : NoteLengths(notes)) numbers.push_back(len);
+  const int32_t U = ListGcd(numbers);
+  const int64_t cutSteps = DelayCut / U;
+  for (auto& A : notes) {
+    const int64_t cnt = A.note->lLen() / U;
+    A.note->Cnt = CountField(cnt);
+    const bool tooShort = cnt < 2 * cutSteps;
+    A.sounding = static_cast<int32_t>(tooShort ? cnt : cnt - cutSteps);
+    A.cutting = static_cast<int32_t>(tooShort ? 0 : cutSteps);
+  }
+  RewriteEchoGroup(*this, notes, U, DelayWait / U, DelayVol);
+}
+
+}  // namespace vivivav

@@ -1,0 +1,104 @@
+#include "effects/glide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/common.h"
+#include "music/command_table.h"
+#include "music/length.h"
+
+namespace vivivav {
+
+namespace {
+
+bool LengthInRange(int32_t ticks) { return ticks > 0 && ticks <= kWholeNoteTicks; }
+
+std::optional<int16_t> FramesOf(double frames) {
+  if (!std::isfinite(frames)) return std::nullopt;
+  return TryRoundToInt16(frames);
+}
+
+// Frame count of one note value 1/q at a "t" tempo.
+std::optional<int16_t> PlainTempoFrames(const std::string& tempo, int32_t q) {
+  auto t = TryRoundToInt16(LeadingNumber(Utf8From(tempo, 2)));
+  if (!t || *t <= 0) return std::nullopt;
+  return FramesOf(14400.0 / (static_cast<double>(*t) * q));
+}
+
+// Frame count at an "@t" tempo: its two numbers multiplied, shared over the note value.
+std::optional<int16_t> TimerTempoFrames(const std::string& tempo, int32_t q) {
+  TextList pieces = SplitToList(Utf8From(tempo, 3), ",");
+  if (pieces.size() < 2) return std::nullopt;
+  return FramesOf(LeadingNumber(pieces[0]) * LeadingNumber(pieces[1]) / q);
+}
+
+std::string EventText(const clsNote& n) { return n.str.empty() ? n.Note + n.Length : n.str; }
+
+}  // namespace
+
+int16_t clsNote::lPORLen() const {
+  int64_t sum = 0;
+  for (const auto& piece : SplitToList(POR, "^")) sum += PieceTicks(piece);
+  return static_cast<int16_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
+std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length) {
+  if (!LengthInRange(length)) return std::nullopt;
+  const int32_t q = kWholeNoteTicks / length;
+  return StartsWith(tempo, "@") ? TimerTempoFrames(tempo, q) : PlainTempoFrames(tempo, q);
+}
+
+int16_t NotePeriod(int16_t n) {
+  const int16_t m = MaxOf(n, 0);
+  int16_t p = PeriodTable[m % 12];
+  for (int i = 0; i < m / 12 && p != 0; ++i) p /= 2;
+  return p;
+}
+
+int16_t PeriodDiff(int16_t a, int16_t b) { return static_cast<int16_t>(NotePeriod(a) - NotePeriod(b)); }
+
+bool IsJumpGlide(const clsNote& S, const clsNote& T) { return PeriodDiff(S.NoteNum(), T.NoteNum()) >= 127; }
+
+std::string GlideFault(const clsNote& S) {
+  if (!S.IsNote()) return "ポルタメントの前が音ではありません: " + EventText(S);
+  if (!LengthInRange(S.lLen())) return "ポルタメントの音の長さが範囲外です: " + S.Note + S.OutLen();
+  const int16_t por = S.lPORLen();
+  if (por != 0 && !LengthInRange(por)) return "ポルタメントの長さが範囲外です: POR" + S.POR;
+  if (!LenFrames(S.Tempo, static_cast<int16_t>(S.lLen())) || (por != 0 && !LenFrames(S.Tempo, por)))
+    return "ポルタメントのテンポが正しくありません: " + S.Tempo;
+  return "";
+}
+
+EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T) {
+  if (!GlideFault(S).empty()) return nullptr;
+  auto E = std::make_shared<clsEnvelope>();
+  E->sType = "@EP";
+  E->bNew = true;
+  std::vector<int32_t> values;
+  const int32_t hold = *LenFrames(S.Tempo, static_cast<int16_t>(S.lLen()));
+  const int32_t d = PeriodDiff(S.NoteNum(), T.NoteNum());
+  const bool jump = d >= 127;
+  if (jump) values.push_back(-d);
+  for (int32_t i = 1; i < hold; ++i) values.push_back(0);
+  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
+  const int32_t steps = S.lPORLen() == 0 ? 0 : *LenFrames(S.Tempo, S.lPORLen());
+  // The product d * g is taken wide: only the quotient, which never exceeds d, has to fit.
+  int32_t f = 0;
+  for (int32_t g = 1; g <= steps; ++g) {
+    const int32_t s = static_cast<int32_t>(static_cast<int64_t>(d) * g / steps);
+    values.push_back(s - f);
+    f = s;
+  }
+  int64_t sum = 0;
+  for (int32_t x : values) sum += x;
+  if (jump && sum != 0) values.push_back(static_cast<int32_t>(-sum));
+  if (!jump && sum != d) values.push_back(static_cast<int32_t>(d - sum));
+  values.push_back(0);
+  for (int32_t x : values) E->colValue.push_back(Dec(x));
+  E->OutLine();
+  return E;
+}
+
+}  // namespace vivivav
