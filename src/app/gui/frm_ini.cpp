@@ -1,9 +1,11 @@
 #include "app/gui/frm_ini.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <optional>
 
 #include "app/common.h"
@@ -27,10 +29,15 @@ QComboBox* List(QWidget* parent, const char* name, QRect where) {
   return list;
 }
 
+// A label keeps its place; where the font in use is wider than the one it was laid out for, it
+// widens up to the controls beside it and then wraps downwards, so that no text is cut.
 QLabel* Caption(QWidget* parent, const char* name, const QString& text, QRect where) {
   auto* label = Place(new QLabel(text, parent), name, where);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  const int room = Px(1380) - where.left() - 1;
+  int width = std::min(room, std::max(where.width(), QFontMetrics(label->font()).horizontalAdvance(text) + 2));
+  label->resize(width, std::max(where.height(), label->heightForWidth(width)));
   return label;
 }
 
@@ -48,6 +55,7 @@ frmINI::frmINI(Session& session, std::string iniPath, QWidget* parent)
   setObjectName(QStringLiteral("frmINI"));
   setWindowTitle(QStringLiteral("設定ファイル"));
   resize(Px(4680), Px(3195));
+  setFont(WindowFont());
 
   cmbInclude = List(this, "cmbInclude", TwipRect(1380, 60, 2295, 300));
   txtCompileTrack = Place(new QLineEdit(this), "txtCompileTrack", TwipRect(1380, 360, 3255, 300));

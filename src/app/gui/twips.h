@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontInfo>
 #include <QRect>
 #include <QStringList>
 
@@ -22,6 +23,16 @@ inline QFont ConsoleFont() {
                     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("monospace")});
   font.setStyleHint(QFont::TypeWriter);
   font.setPointSize(9);
+  return font;
+}
+
+// The windows' own text: "MS UI Gothic" 9 point where it is installed; otherwise a Japanese font a
+// pixel smaller, since the common replacements set kana wider and the labels were measured for it.
+inline QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+  font.setPointSize(9);
+  if (QFontInfo(font).family() != QStringLiteral("MS UI Gothic")) font.setPixelSize(11);
   return font;
 }
 
