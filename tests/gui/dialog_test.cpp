@@ -68,6 +68,8 @@ class DialogTest : public QObject {
     QCOMPARE(dialog->cmdMake->text(), QStringLiteral("作成"));
     QCOMPARE(dialog->cmdMake->geometry(), QRect(200, 4, 73, 21));
     QCOMPARE(dialog->Label1->text(), QStringLiteral("c:\\>vexacpp [infile] [outfile]"));
+    QCOMPARE(dialog->Label1->font().families().value(0), QStringLiteral("ＭＳ ゴシック"));
+    QCOMPARE(dialog->Label1->font().pointSize(), 9);
     QCOMPARE(dialog->lblFiles->text(), QStringLiteral("File"));
     QCOMPARE(dialog->lblIni->text(), QStringLiteral("ini設定"));
     QCOMPARE(dialog->mnuFile->title(), QStringLiteral("ファイル(&F)"));
@@ -140,8 +142,7 @@ class DialogTest : public QObject {
 
     QVERIFY2(warnings.texts.isEmpty(), qPrintable(warnings.texts.join('|')));
     for (int i = 1; i <= 3; ++i)
-      QCOMPARE(ReadFile(dir->file("tmp" + std::to_string(i) + ".mml")),
-               "#TITLE song" + std::to_string(i) + "\r\n");
+      QCOMPARE(ReadFile(dir->file("tmp" + std::to_string(i) + ".mml")), "#TITLE song" + std::to_string(i) + "\r\n");
     QCOMPARE(ReadFile(dir->file("args.txt")), std::string("[tmp1.mml]\n[tmp2.mml]\n[tmp3.mml]\n"));
     QCOMPARE(ReadFile(dir->file("list.txt")), std::string("< tmp1.mml  tmp2.mml  tmp3.mml >\n"));
     QVERIFY(ReadFile(dir->file("seen.bat")).find("for f in  tmp1.mml  tmp2.mml  tmp3.mml ; do") != std::string::npos);

@@ -12,8 +12,8 @@ namespace {
 TEST(RunAndWait, CapturesOutputAndExitStatusInTheGivenDirectory) {
   test::TempDir dir;
   test::WriteFile(dir.file("here.txt"), "");
-  ProcessResult r = RunAndWait({"/bin/sh", "-c", "ls; echo oops >&2; exit 5"}, dir.path().string(),
-                               ProcessOutput::Capture, nullptr);
+  ProcessResult r =
+      RunAndWait({"/bin/sh", "-c", "ls; echo oops >&2; exit 5"}, dir.path().string(), ProcessOutput::Capture, nullptr);
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_EQ(r.exitStatus, 5);
   EXPECT_EQ(r.output, "here.txt\noops\n");

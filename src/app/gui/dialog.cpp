@@ -60,7 +60,8 @@ Dialog::Dialog(Session& session, QWidget* parent) : QMainWindow(parent), session
 
   cmdMake = Button(client, "cmdMake", QStringLiteral("作成"), TwipRect(3000, 60, 1095, 315));
   cmdDebugCompile = Button(client, "cmdDebugCompile", QStringLiteral("コンバート"), TwipRect(3000, 360, 1095, 375));
-  Label1 = ConsoleLabel(client, "Label1", QStringLiteral("c:\\>vexacpp [infile] [outfile]"), TwipRect(60, 60, 4095, 255));
+  Label1 =
+      ConsoleLabel(client, "Label1", QStringLiteral("c:\\>vexacpp [infile] [outfile]"), TwipRect(60, 60, 4095, 255));
   lblFiles = ConsoleLabel(client, "lblFiles", QStringLiteral("File"), TwipRect(60, 300, 285, 180));
   lblIni = ConsoleLabel(client, "lblIni", QStringLiteral("ini設定"), TwipRect(3120, 2460, 540, 180));
   lblFiles->adjustSize();
@@ -187,9 +188,8 @@ void Dialog::ShowBatchOutput(const BatchResult& result) {
     batchOutput_->setFont(ConsoleFont());
     batchOutput_->resize(640, 360);
   }
-  batchOutput_->setWindowTitle(QStringLiteral("%1: %2 (exit status %3)")
-                                   .arg(kAppTitle, QString::fromLatin1(kBatchFile))
-                                   .arg(result.exitStatus));
+  batchOutput_->setWindowTitle(
+      QStringLiteral("%1: %2 (exit status %3)").arg(kAppTitle, QString::fromLatin1(kBatchFile)).arg(result.exitStatus));
   QString text = QString::fromStdString(result.output);
   if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
   text += result.exitStatus == 0 ? QStringLiteral("[終了しました: exit status 0]")

@@ -28,8 +28,8 @@ std::vector<std::string> FindTerminalLauncher() {
 #if defined(_WIN32) || defined(__APPLE__)
   return {};
 #else
-  for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal",
-                           "lxterminal", "xterm"}) {
+  for (const char* name :
+       {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "xterm"}) {
     std::string path = FindOnPath(name);
     if (path.empty()) continue;
     std::error_code ec;

@@ -19,8 +19,9 @@ inline QRect TwipRect(int left, int top, int width, int height) {
 // "ＭＳ ゴシック" 9 point where it is installed; otherwise a Japanese font of the same kind.
 inline QFont ConsoleFont() {
   QFont font;
-  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans Mono CJK JP"),
-                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("monospace")});
+  font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                    QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("Noto Sans CJK JP"),
+                    QStringLiteral("monospace")});
   font.setStyleHint(QFont::TypeWriter);
   font.setPointSize(9);
   return font;
