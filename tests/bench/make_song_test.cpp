@@ -50,6 +50,7 @@ TEST(MakeSong, UsesEveryExtensionOfTheDialect) {
   TempDir dir;
   MakeSong(dir.path().string(), "song.mml", "64K", 7);
   const std::string song = ReadFile(dir.file("song.mml")) + ReadFile(dir.file("song_inc.mml"));
+  // clang-format off
   const char* parts[] = {
       "#INCLUDE \"song_inc.mml\"", "\n;", "/*", "*/", "\n$X ", "\n$riff ", " $riff", " X ",
       "@LABEL", "@JUMP", "@label7", "@jump7", "@_f", "@_b-",
@@ -57,6 +58,7 @@ TEST(MakeSong, UsesEveryExtensionOfTheDialect) {
       "@DL1 = {8 16 @v3}", "@DL2 = {8 Q v5}", "*", "&", "DL1 ", "DL2q", "DLOF", "[", "|", "]2", "{", "}4",
       "\nABCDEFGH t", "<", ">", "v+", "v-", "@v", "@@0", "q", "l16", "r8", "%24", "?", "EPOF", "MP",
   };
+  // clang-format on
   for (const char* p : parts) EXPECT_NE(song.find(p), std::string::npos) << p;
 }
 
