@@ -56,7 +56,9 @@ TEST(InterruptedWrite, OutputIsOldOrCompleteAndNoTemporaryStays) {
     ::waitpid(pid, &status, 0);
     std::string out = ReadFile(dir.file("out.mml"));
     EXPECT_TRUE(out == "old" || out == complete) << "round " << round << ": " << out.size() << " bytes";
-    if (sig == SIGTERM) EXPECT_EQ(TemporaryFiles(dir), 0u) << "round " << round;
+    if (sig == SIGTERM) {
+      EXPECT_EQ(TemporaryFiles(dir), 0u) << "round " << round;
+    }
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       if (e.path().filename().string().find(".vivivav-") != std::string::npos) std::filesystem::remove(e.path());
   }

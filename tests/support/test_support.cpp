@@ -59,6 +59,7 @@ RunResult RunVivivav(const std::vector<std::string>& args, const std::string& di
     ::unsetenv("VIVIVAV_DEVELOPER");
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
     std::string bin = VIVIVAV_BINARY;
