@@ -5,6 +5,7 @@
 #include "app/conversion.h"
 #include "music/analysis_index.h"
 #include "music/command_table.h"
+#include "music/length.h"
 
 namespace vivivav {
 
@@ -155,6 +156,12 @@ class Cutter {
   NoteList events_;
 };
 
+// Lengths whose note value rounds to nothing ("%0", "%400", "0.4") count as 0 ticks; say so.
+void ReportUndefinedLengths(Conversion& conv, const NoteList& events) {
+  for (const auto& e : events)
+    if (e->IsNote() && !IsDefinedLength(e->OutLen())) conv.AddError("音長を計算できません: " + e->Note + e->OutLen());
+}
+
 void DropBeforeStartMarker(NoteList& events) {
   for (size_t k = events.size(); k-- > 0;) {
     if (events[k]->str == "?") {
@@ -174,6 +181,7 @@ void clsTrack::Analysis(Conversion& conv) {
   preStr = text;
   NoteList events = AnalyseText(conv, *this, text);
   ResolveTuplets(conv, events);
+  ReportUndefinedLengths(conv, events);
   DropBeforeStartMarker(events);
   colNote.insert(colNote.end(), events.begin(), events.end());
 }

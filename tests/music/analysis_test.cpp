@@ -177,6 +177,23 @@ TEST(Tuplets, ShareTheLengthAfterTheClose) {
   }
 }
 
+TEST(Analysis, LengthsWorthNothingAreReported) {
+  for (const char* text : {"c%0", "l%400 c", "c0.4"}) {
+    TrackFixture f;
+    f.Parse("A", text);
+    ASSERT_EQ(f.Messages().size(), 1u) << text;
+    EXPECT_EQ(f.Messages()[0].rfind("音長を計算できません: c", 0), 0u) << text;
+  }
+}
+
+TEST(Analysis, ParsedNotesNumberTheirSemitones) {
+  TrackFixture f;
+  std::vector<int> got;
+  // "@n" does not begin with "n", so only its octave counts.
+  for (const auto& e : f.Parse("A", "c c+ d- o3 b r o1 a o4 n40 a @n5 e+ f-").colNote) got.push_back(e->NoteNum());
+  EXPECT_EQ(got, (std::vector<int>{27, 28, 28, 26, 48, 0, 64, 36, 24, 32, 31}));
+}
+
 TEST(ReadArgument, TakesTheCharactersOfItsKind) {
   EXPECT_EQ(ReadArgument("@v$1f", "@v", 0), "$1f");
   EXPECT_EQ(ReadArgument("v+-2", "v+", 0), "-2");

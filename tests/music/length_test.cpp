@@ -112,5 +112,25 @@ TEST(MultLen, MultipliesEachPieceKeepingDots) {
   EXPECT_EQ(n.Length, "");
 }
 
+TEST(MultLen, SharesPercentCountsOutExactly) {
+  struct Case {
+    int count;
+    const char* whole;
+    const char* share;  // "" when it cannot be shared
+  } cases[] = {
+      {2, "%48", "%24"},   {3, "%48.", "%16."}, {3, "%40", ""},       {2, "4^%48", "8^%24"},
+      {3, "4^%40", ""},    {2, "%", ""},        {2, "%0", ""},        {4, "%2", ""},
+      {1, "%7", "%7"},     {3, "4", "12"},      {0, "%48", ""},
+  };
+  for (const auto& c : cases) {
+    auto share = TupletShare(static_cast<int16_t>(c.count), c.whole);
+    EXPECT_EQ(share.value_or(""), c.share) << c.count << " " << c.whole;
+    EXPECT_EQ(share.has_value(), *c.share != 0) << c.count << " " << c.whole;
+    clsNote n = NoteEvent("c", "7");
+    n.MultLen(static_cast<int16_t>(c.count), c.whole);
+    EXPECT_EQ(n.Length, *c.share ? c.share : "7") << "never a length of 0";
+  }
+}
+
 }  // namespace
 }  // namespace vivivav
