@@ -18,12 +18,18 @@ std::string ReadArgumentAt(std::string_view t, size_t i, size_t end, int lengthM
   for (; i < end; ++i) {
     char ch = t[i];
     bool take;
-    if (ch >= '0' && ch <= '9') take = true;
-    else if (ch == '+' || ch == '-') take = a.empty();
-    else if (ch == '$' || ch == 'x') take = (hex = true, a.empty());
-    else if (ch == '%' || ch == '^' || ch == '.') take = lengthMode == 1;
-    else if (ch >= 'a' && ch <= 'f') take = hex;
-    else take = false;
+    if (ch >= '0' && ch <= '9')
+      take = true;
+    else if (ch == '+' || ch == '-')
+      take = a.empty();
+    else if (ch == '$' || ch == 'x')
+      take = (hex = true, a.empty());
+    else if (ch == '%' || ch == '^' || ch == '.')
+      take = lengthMode == 1;
+    else if (ch >= 'a' && ch <= 'f')
+      take = hex;
+    else
+      take = false;
     if (!take) break;
     a += ch;
   }
@@ -46,12 +52,18 @@ TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t e
       continue;
     }
     bool take;
-    if (lc >= '0' && lc <= '9') take = true;
-    else if (lc == '+' || lc == '-' || lc == '%') take = first;
-    else if (lc == '$' || lc == 'x') take = (hex = true, first);
-    else if (lc == '^' || lc == '.') take = true;
-    else if (lc >= 'a' && lc <= 'f') take = hex;
-    else take = false;
+    if (lc >= '0' && lc <= '9')
+      take = true;
+    else if (lc == '+' || lc == '-' || lc == '%')
+      take = first;
+    else if (lc == '$' || lc == 'x')
+      take = (hex = true, first);
+    else if (lc == '^' || lc == '.')
+      take = true;
+    else if (lc >= 'a' && lc <= 'f')
+      take = hex;
+    else
+      take = false;
     if (!take) break;
     (comma ? r.second : r.first) += ch;
     first = false;
@@ -73,7 +85,8 @@ struct Task {
 
 class Cutter {
  public:
-  Cutter(Conversion& conv, clsTrack& track, std::string_view text) : conv_(conv), track_(track), text_(text), index_(text) {}
+  Cutter(Conversion& conv, clsTrack& track, std::string_view text)
+      : conv_(conv), track_(track), text_(text), index_(text) {}
 
   // The events in the order of the recursive definition: head, the command, tail.
   NoteList Run() {
@@ -81,8 +94,10 @@ class Cutter {
     while (!stack_.empty()) {
       Task task = std::move(stack_.back());
       stack_.pop_back();
-      if (task.apply) Apply(task);
-      else Split(task);
+      if (task.apply)
+        Apply(task);
+      else
+        Split(task);
     }
     return std::move(events_);
   }

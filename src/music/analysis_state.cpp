@@ -72,32 +72,42 @@ void StepOctave(Conversion& conv, clsTrack& t, std::string_view command, int ste
   t.Oct = static_cast<int16_t>(next);
 }
 
+// Commands that set a field to their argument as a number (plus an offset for the stored form).
+struct NumberCommand {
+  std::string_view command;
+  int16_t clsTrack::*field;
+  int64_t offset;
+  bool reportEmpty;
+};
+constexpr NumberCommand kNumberCommands[] = {
+    {"o", &clsTrack::Oct, 0, true},  {"@v", &clsTrack::v, 0, true},  {"@vr", &clsTrack::VR, 0, true},
+    {"v", &clsTrack::v, -127, true}, {"q", &clsTrack::Q, 0, true},   {"D", &clsTrack::d, 0, false},
+    {"@@", &clsTrack::E, 0, true},   {"@", &clsTrack::E, -4, true},  {"MP", &clsTrack::MP, 0, true},
+    {"EP", &clsTrack::EP, 0, true},  {"EN", &clsTrack::EN, 0, true}, {"DL", &clsTrack::DL, 0, true},
+};
+
+// Commands that switch a numbered setting off.
+struct OffCommand {
+  std::string_view command;
+  int16_t clsTrack::*field;
+};
+constexpr OffCommand kOffCommands[] = {
+    {"MPOF", &clsTrack::MP}, {"EPOF", &clsTrack::EP}, {"ENOF", &clsTrack::EN}, {"DLOF", &clsTrack::DL}};
+
 }  // namespace
 
 void ChangeTrackState(Conversion& conv, clsTrack& t, std::string_view c, const std::string& a) {
+  for (const auto& n : kNumberCommands)
+    if (c == n.command) return Set(t.*n.field, Argument16(conv, c, a, n.offset, n.reportEmpty));
+  for (const auto& off : kOffCommands)
+    if (c == off.command) return void(t.*off.field = 255);
   if (c == "<") StepOctave(conv, t, c, -1);
-  else if (c == ">") StepOctave(conv, t, c, +1);
-  else if (c == "MPOF") t.MP = 255;
-  else if (c == "EPOF") t.EP = 255;
-  else if (c == "ENOF") t.EN = 255;
-  else if (c == "DLOF") t.DL = 255;
-  else if (c == "o") Set(t.Oct, Argument16(conv, c, a, 0));
-  else if (c == "l") t.l = a;
-  else if (c == "@v") Set(t.v, Argument16(conv, c, a, 0));
-  else if (c == "@vr") Set(t.VR, Argument16(conv, c, a, 0));
-  else if (c == "v") Set(t.v, Argument16(conv, c, a, -127));
-  else if (c == "v+") StepVolume(conv, t, c, a, +1);
-  else if (c == "v-") StepVolume(conv, t, c, a, -1);
-  else if (c == "t") t.Tempo = "t" + a;
-  else if (c == "q") Set(t.Q, Argument16(conv, c, a, 0));
-  else if (c == "D") Set(t.d, Argument16(conv, c, a, 0, false));
-  else if (c == "@@") Set(t.E, Argument16(conv, c, a, 0));
-  else if (c == "@") Set(t.E, Argument16(conv, c, a, -4));
-  else if (c == "POR") t.POR = a;
-  else if (c == "MP") Set(t.MP, Argument16(conv, c, a, 0));
-  else if (c == "EP") Set(t.EP, Argument16(conv, c, a, 0));
-  else if (c == "EN") Set(t.EN, Argument16(conv, c, a, 0));
-  else if (c == "DL") Set(t.DL, Argument16(conv, c, a, 0));
+  if (c == ">") StepOctave(conv, t, c, +1);
+  if (c == "v+") StepVolume(conv, t, c, a, +1);
+  if (c == "v-") StepVolume(conv, t, c, a, -1);
+  if (c == "l") t.l = a;
+  if (c == "t") t.Tempo = "t" + a;
+  if (c == "POR") t.POR = a;
 }
 
 }  // namespace vivivav

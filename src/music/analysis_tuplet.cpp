@@ -32,7 +32,8 @@ Brackets PairBrackets(const NoteList& events) {
   Brackets b{std::vector<ptrdiff_t>(n, kNone), std::vector<bool>(n, false)};
   std::vector<size_t> open;
   for (size_t i = 0; i < n; ++i) {
-    if (events[i]->str == "{") open.push_back(i);
+    if (events[i]->str == "{")
+      open.push_back(i);
     else if (events[i]->str == "}" && !open.empty()) {
       b.closeOf[open.back()] = static_cast<ptrdiff_t>(i);
       open.pop_back();

@@ -40,7 +40,8 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
     return 2;
   }
   const size_t digits = a[0] == '+' ? 1 : 0;
-  const bool plain = a.size() > digits && std::all_of(a.begin() + digits, a.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  const bool plain =
+      a.size() > digits && std::all_of(a.begin() + digits, a.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   if (!plain) {
     conv.AddError("ループ回数が正しくありません: ]" + a);
     return 2;
@@ -65,9 +66,12 @@ class FramePass {
     } else {
       e.PosSt = e.PosEd = Position(pos_);
     }
-    if (e.str == "[") levels_.push_back(LoopLevel{pos_});
-    else if (e.str == "]") Close(e);
-    else if (e.str == "|" && !levels_.empty()) levels_.back().broken = true;
+    if (e.str == "[")
+      levels_.push_back(LoopLevel{pos_});
+    else if (e.str == "]")
+      Close(e);
+    else if (e.str == "|" && !levels_.empty())
+      levels_.back().broken = true;
   }
 
  private:
@@ -109,8 +113,10 @@ void SetMeasures(clsNote& e) {
   const int64_t st = e.PosSt, ed = e.PosEd;
   e.MeasSt = static_cast<int32_t>(st / kPositionsPerMeasure);
   e.MeasEd = st == ed ? e.MeasSt : static_cast<int32_t>((ed - 1) / kPositionsPerMeasure);
-  if (ed / kPositionsPerMeasure == e.MeasSt) e.MeasEnd = 0;
-  else e.MeasEnd = ed % kPositionsPerMeasure != 0 ? static_cast<int32_t>(ed % kPositionsPerMeasure) : -1;
+  if (ed / kPositionsPerMeasure == e.MeasSt)
+    e.MeasEnd = 0;
+  else
+    e.MeasEnd = ed % kPositionsPerMeasure != 0 ? static_cast<int32_t>(ed % kPositionsPerMeasure) : -1;
 }
 
 }  // namespace

@@ -214,14 +214,10 @@ TEST(ReadTwoArguments, ReadsBothValuesAndTheWholeText) {
     const char* second;
     const char* whole;
   } cases[] = {
-      {"EH3,4", "EH", "3", "4", "EH3,4"},
-      {"n40,8.c", "n", "40", "8.", "n40,8."},
-      {"y$1f,20", "y", "$1f", "20", "y$1f,20"},
-      {"yX1F,2", "y", "X1F", "2", "yX1F,2"},
-      {"s1,2,3", "s", "1", "2", "s1,2"},
-      {"n-4,-8", "n", "-4", "", "n-4,"},
-      {"@t1,150o", "@t", "1", "150", "@t1,150"},
-      {"sf", "s", "", "", "s"},
+      {"EH3,4", "EH", "3", "4", "EH3,4"},        {"n40,8.c", "n", "40", "8.", "n40,8."},
+      {"y$1f,20", "y", "$1f", "20", "y$1f,20"},  {"yX1F,2", "y", "X1F", "2", "yX1F,2"},
+      {"s1,2,3", "s", "1", "2", "s1,2"},         {"n-4,-8", "n", "-4", "", "n-4,"},
+      {"@t1,150o", "@t", "1", "150", "@t1,150"}, {"sf", "s", "", "", "s"},
   };
   for (const auto& c : cases) {
     TwoArguments r = ReadTwoArguments(c.text, c.command);
@@ -266,8 +262,10 @@ NoteList ReferenceCut(Conversion& conv, clsTrack& track, const std::string& t) {
     if (!(c == "@" && a.empty())) {
       ChangeTrackState(conv, track, c, a);
       e.Init(track);
-      if (row.sType == "1_2" && c != "}" && c != ")" && c != "POR" && c != "TRL") e.Note = c;
-      else e.str = c;
+      if (row.sType == "1_2" && c != "}" && c != ")" && c != "POR" && c != "TRL")
+        e.Note = c;
+      else
+        e.str = c;
       (row.sType == "1" ? e.Val1 : e.Length) = a;
       KeepEvent(out, e);
     }
@@ -290,10 +288,10 @@ std::string DescribeWithState(const NoteList& events) {
 }
 
 TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
-  const char* pieces[] = {"c",   "d+",  "e-4", "8",   ".",    "^",   "%",  "o5",  "<",    ">",  "v1",  "v+",
-                          "v-2", "@v3", "@",   "@@2", "@t1,", "t9",  "q3", "D",   "DL",   "OF", "EP1", "EPOF",
-                          "[",   "]3",  "|",   "{",   "}",    "n4",  ",",  "y",   "$f",   "x",  "EH",  "K",
-                          "L",   "TR",  "l16", "POR", "*",    "&",   "s",  "@n",  "MP",   "!",  "?",   "\\"};
+  const char* pieces[] = {"c",   "d+",  "e-4", "8",   ".",    "^",  "%",  "o5", "<",  ">",  "v1",  "v+",
+                          "v-2", "@v3", "@",   "@@2", "@t1,", "t9", "q3", "D",  "DL", "OF", "EP1", "EPOF",
+                          "[",   "]3",  "|",   "{",   "}",    "n4", ",",  "y",  "$f", "x",  "EH",  "K",
+                          "L",   "TR",  "l16", "POR", "*",    "&",  "s",  "@n", "MP", "!",  "?",   "\\"};
   std::mt19937 rng(12345);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(1, 30);
   for (int round = 0; round < 2000; ++round) {

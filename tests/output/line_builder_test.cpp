@@ -80,7 +80,9 @@ TEST(LineBuilder, NestedLoopsCountInTheLoopAroundThem) {
       {"A", "[[c8]2 d4]2 e1", {"o4[[c8]2d4]2  ", "e1  ", ""}},
       {"B", "[c4 | [d8]2 e4]2 f1", {"o4[c4|[d8]2e4]2  ", "f1  ", ""}},
       // Twelve levels deep: every level is timed.
-      {"A", Repeat("[", 12) + "c16" + Repeat("]2", 12) + " d1", {"o4" + Repeat("[", 12) + "c16" + Repeat("]2", 12) + "  ", "d1  ", ""}},
+      {"A",
+       Repeat("[", 12) + "c16" + Repeat("]2", 12) + " d1",
+       {"o4" + Repeat("[", 12) + "c16" + Repeat("]2", 12) + "  ", "d1  ", ""}},
   };
   for (const auto& c : cases) ExpectRebuilt(c, 1, 1);
 }
@@ -95,7 +97,8 @@ TEST(LineBuilder, FrameCalcPlacesEventsAndMeasures) {
   };
   std::vector<Pos> got;
   for (const auto& e : t.colNote) got.push_back({e->PosSt, e->PosEd, e->MeasEnd});
-  const std::vector<std::pair<int, int>> expected = {{0, 48}, {48, 48}, {48, 144}, {144, 144}, {144, 432}, {192, 192}, {432, 528}, {528, 576}};
+  const std::vector<std::pair<int, int>> expected = {{0, 48},    {48, 48},   {48, 144},  {144, 144},
+                                                     {144, 432}, {192, 192}, {432, 528}, {528, 576}};
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].st, expected[i].first) << i;

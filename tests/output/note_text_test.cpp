@@ -30,12 +30,9 @@ TEST(NoteText, StateDumpDependsOnTheTrackLetter) {
     const char* trk;
     const char* dump;
   } cases[] = {
-      {"A", "t120o4l4v0@vr255q8EPOFENOFMPOF"},
-      {"C", "t120o4l4q8EPOFENOFMPOF"},
-      {"D", "t120o0l4q8EPOFENOFMPOF"},
-      {"E", "t120o0l4"},
-      {"c", "t120o4l4v0@vr255q8EPOFENOFMPOF"},
-      {"e", "t120o4l4v0@vr255q8EPOFENOFMPOF"},
+      {"A", "t120o4l4v0@vr255q8EPOFENOFMPOF"}, {"C", "t120o4l4q8EPOFENOFMPOF"},
+      {"D", "t120o0l4q8EPOFENOFMPOF"},         {"E", "t120o0l4"},
+      {"c", "t120o4l4v0@vr255q8EPOFENOFMPOF"}, {"e", "t120o4l4v0@vr255q8EPOFENOFMPOF"},
   };
   for (const auto& c : cases) {
     clsNote dump = Command(c.trk, "?");
@@ -73,9 +70,9 @@ TEST(NoteText, NotesStandAloneFillInTheDefaultLength) {
     const char* l;
     const char* text;
   } cases[] = {
-      {"d", "", "8", "d8"},       {"d", ".", "4", "d4."},       {"d", "^16", "8", "d8^16"},
-      {"c+", "2", "4", "c+2"},    {"l", "8", "4", "l8"},        {"n40", "", "4", "n40,4"},
-      {"@n5", "", "8", "@n5,8"},  {"n40,", "8", "4", "n40,8"},  {"r", "", "16", "r16"},
+      {"d", "", "8", "d8"},      {"d", ".", "4", "d4."},      {"d", "^16", "8", "d8^16"},
+      {"c+", "2", "4", "c+2"},   {"l", "8", "4", "l8"},       {"n40", "", "4", "n40,4"},
+      {"@n5", "", "8", "@n5,8"}, {"n40,", "8", "4", "n40,8"}, {"r", "", "16", "r16"},
   };
   for (const auto& c : cases) {
     clsNote n = Event("A", c.note, c.length);
@@ -128,12 +125,12 @@ TEST(NoteText, CommandsAndPlainText) {
     const char* length;
     const char* text;
   } cases[] = {
-      {"A", "@v", "3", "", ""},          {"A", "@vr", "10", "", ""},     {"A", "EPOF", "", "", ""},
-      {"A", "<", "", "", ""},            {"A", "t", "150", "", "t150"},  {"A", "D", "3", "", "D3"},
-      {"A", "K", "", "", "K"},           {"D", "K", "", "", ""},         {"E", "K", "", "", ""},
-      {"e", "K", "", "", "K"},           {"D", "K2", "", "", "K2"},      {"A", "@t1,150", "", "", "@t1,150"},
-      {"A", "@q", "2", "", "@q2"},       {"A", ")", "", "4", ")4"},      {"A", "}", "", "8", "}8"},
-      {"A", "EH3,4", "", "", "EH3,4"},   {"A", "*", "", "", "*"},        {"A", "POR", "", "16", ""},
+      {"A", "@v", "3", "", ""},        {"A", "@vr", "10", "", ""},    {"A", "EPOF", "", "", ""},
+      {"A", "<", "", "", ""},          {"A", "t", "150", "", "t150"}, {"A", "D", "3", "", "D3"},
+      {"A", "K", "", "", "K"},         {"D", "K", "", "", ""},        {"E", "K", "", "", ""},
+      {"e", "K", "", "", "K"},         {"D", "K2", "", "", "K2"},     {"A", "@t1,150", "", "", "@t1,150"},
+      {"A", "@q", "2", "", "@q2"},     {"A", ")", "", "4", ")4"},     {"A", "}", "", "8", "}8"},
+      {"A", "EH3,4", "", "", "EH3,4"}, {"A", "*", "", "", "*"},       {"A", "POR", "", "16", ""},
   };
   for (const auto& c : cases) {
     clsNote n = Command(c.trk, c.str, c.val1);
