@@ -9,9 +9,11 @@ namespace {
 
 bool IsNumberedNote(const std::string& note) { return StartsWith(note, "n") || StartsWith(note, "@n"); }
 
-// "n40" followed by a length needs the "," or the two numbers would read as one ("n404").
+// "n40" followed by a length needs the "," or the two numbers would read as one ("n404"); a tie
+// or a dot after it cannot fuse and stays as the effects wrote it.
 std::string NoteWithLength(const std::string& note, const std::string& length) {
-  if (!length.empty() && IsNumberedNote(note) && note.back() != ',') return note + "," + length;
+  const bool fuses = !length.empty() && length[0] != '^' && length[0] != '.';
+  if (fuses && IsNumberedNote(note) && note.back() != ',') return note + "," + length;
   return note + length;
 }
 

@@ -102,6 +102,20 @@ TEST(NoteText, RelativeNotesWriteOnlyWhatChanged) {
   EXPECT_EQ(l.OutStr(&pre), "l8");
 }
 
+TEST(NoteText, NumberedNoteNeverFusesWithItsLength) {
+  clsNote pre = Event("A", "c");
+  struct Case {
+    const char* note;
+    const char* length;
+    const char* text;
+  } cases[] = {{"n40,", "8", "n40,8"},
+               {"n40", "", "n40"},
+               {"n40", "8", "n40,8"},
+               {"n40", "^4", "n40^4"},
+               {"@n5", "16", "@n5,16"}};
+  for (const auto& c : cases) EXPECT_EQ(Event("A", c.note, c.length).OutStr(&pre), c.text) << c.note << c.length;
+}
+
 TEST(NoteText, TrackLettersChooseTheSettingsWritten) {
   struct Case {
     const char* trk;
