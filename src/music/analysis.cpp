@@ -11,61 +11,56 @@ namespace vivivav {
 
 namespace {
 
+// Whether an argument goes on with `ch`. A "$" or "x" marks a hexadecimal number (and is taken
+// only first); a sign is taken only first; lengths also take "%", "^" and ".".
+bool TakesOneArgumentChar(char ch, bool first, bool& hex, int lengthMode) {
+  if (ch >= '0' && ch <= '9') return true;
+  if (ch == '+' || ch == '-') return first;
+  if (ch == '$' || ch == 'x') {
+    hex = true;
+    return first;
+  }
+  if (ch == '%' || ch == '^' || ch == '.') return lengthMode == 1;
+  return ch >= 'a' && ch <= 'f' && hex;
+}
+
+// The same for the values of a two-value command, letters compared in lower case.
+bool TakesTwoArgumentsChar(char lc, bool first, bool& hex) {
+  if (lc >= '0' && lc <= '9') return true;
+  if (lc == '+' || lc == '-' || lc == '%') return first;
+  if (lc == '$' || lc == 'x') {
+    hex = true;
+    return first;
+  }
+  if (lc == '^' || lc == '.') return true;
+  return lc >= 'a' && lc <= 'f' && hex;
+}
+
 // The argument after a command ending at `i`, read up to `end`.
 std::string ReadArgumentAt(std::string_view t, size_t i, size_t end, int lengthMode) {
   std::string a;
   bool hex = false;
-  for (; i < end; ++i) {
-    char ch = t[i];
-    bool take;
-    if (ch >= '0' && ch <= '9')
-      take = true;
-    else if (ch == '+' || ch == '-')
-      take = a.empty();
-    else if (ch == '$' || ch == 'x')
-      take = (hex = true, a.empty());
-    else if (ch == '%' || ch == '^' || ch == '.')
-      take = lengthMode == 1;
-    else if (ch >= 'a' && ch <= 'f')
-      take = hex;
-    else
-      take = false;
-    if (!take) break;
-    a += ch;
-  }
+  for (; i < end && TakesOneArgumentChar(t[i], a.empty(), hex, lengthMode); ++i) a += t[i];
   return a;
 }
 
-// The two values after a command at `p` of length `n`, read up to `end`.
+// The two values after a command at `p` of length `n`, read up to `end`; the "," goes to neither.
 TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t end) {
   TwoArguments r;
   bool first = true, hex = false, comma = false;
   size_t i = p + n;
   for (; i < end; ++i) {
-    char ch = t[i];
-    char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const char ch = t[i];
     if (static_cast<unsigned char>(ch) >= 0x80) break;
+    const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (lc == ',') {
       if (comma) break;
       comma = true;
-      first = false;
-      continue;
+    } else if (TakesTwoArgumentsChar(lc, first, hex)) {
+      (comma ? r.second : r.first) += ch;
+    } else {
+      break;
     }
-    bool take;
-    if (lc >= '0' && lc <= '9')
-      take = true;
-    else if (lc == '+' || lc == '-' || lc == '%')
-      take = first;
-    else if (lc == '$' || lc == 'x')
-      take = (hex = true, first);
-    else if (lc == '^' || lc == '.')
-      take = true;
-    else if (lc >= 'a' && lc <= 'f')
-      take = hex;
-    else
-      take = false;
-    if (!take) break;
-    (comma ? r.second : r.first) += ch;
     first = false;
   }
   r.whole = std::string(t.substr(p, i - p));
