@@ -23,4 +23,12 @@ TwoArguments ReadTwoArguments(std::string_view text, std::string_view command);
 // Appends a copy of the event unless its stand-alone text is empty.
 void KeepEvent(NoteList& list, const clsNote& event);
 
+// The state change of a command of kind "0", "1" or "1_2" with its argument. An argument that is
+// no number or does not fit 16 bits is reported and leaves the state as it was.
+void ChangeTrackState(Conversion& conv, clsTrack& track, std::string_view command, const std::string& argument);
+
+// Tuplets resolved into member lengths, both brackets removed; a tuplet that cannot be shared out
+// exactly, a nested one and an unclosed "{" stay as written, with a message.
+void ResolveTuplets(Conversion& conv, NoteList& events);
+
 }  // namespace vivivav

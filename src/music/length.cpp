@@ -14,8 +14,8 @@ namespace vivivav {
 namespace {
 
 int32_t Saturate32(int64_t x) {
-  return static_cast<int32_t>(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -96,7 +96,8 @@ int32_t ListGcd(const std::vector<int32_t>& list) {
   return g;
 }
 
-int32_t TicksToPosition(int64_t t) { return Saturate32(t * kPositionsPerMeasure / kWholeNoteTicks); }
+// (t * 192) / 15360 truncates exactly like t / 80, and dividing first cannot overflow.
+int32_t TicksToPosition(int64_t t) { return Saturate32(t / kTicksPerPosition); }
 
 std::string ShortestDecimal(double x) {
   char buffer[64];
@@ -115,17 +116,28 @@ int32_t clsNote::lLen() const {
   return LengthTicks(OutLen());
 }
 
-void clsNote::MultLen(int16_t iCnt, const std::string& sLen) {
+std::optional<std::string> TupletShare(int16_t iCnt, std::string_view sLen) {
   std::string result;
   bool first = true;
   for (const auto& piece : SplitToList(sLen, "^")) {
     if (!first) result += '^';
     first = false;
-    result += ShortestDecimal(LeadingNumber(piece) * iCnt);
     size_t dot = piece.find('.');
-    if (dot != std::string::npos) result += piece.substr(dot);
+    std::string dots = dot == std::string::npos ? std::string() : piece.substr(dot);
+    if (!piece.empty() && piece[0] == '%') {
+      // A count of 1/192 notes is shared out, never multiplied; only a whole share is exact.
+      double share = LeadingNumber(std::string_view(piece).substr(1)) / iCnt;
+      if (iCnt <= 0 || !std::isfinite(share) || share < 1 || share != std::floor(share)) return std::nullopt;
+      result += "%" + ShortestDecimal(share) + dots;
+    } else {
+      result += ShortestDecimal(LeadingNumber(piece) * iCnt) + dots;
+    }
   }
-  Length = result;
+  return result;
+}
+
+void clsNote::MultLen(int16_t iCnt, const std::string& sLen) {
+  if (auto share = TupletShare(iCnt, sLen)) Length = *share;
 }
 
 }  // namespace vivivav

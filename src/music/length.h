@@ -29,6 +29,9 @@ int32_t Gcd(int32_t a, int32_t b);
 int32_t ListGcd(const std::vector<int32_t>& list);
 // Ticks to position units, truncated (64-bit inside, saturated to 32 bits).
 int32_t TicksToPosition(int64_t t);
+// The length of each of iCnt tuplet members sharing sLen: note values multiplied by iCnt,
+// "%" counts divided by it; nullopt when a "%" count does not divide into whole shares.
+std::optional<std::string> TupletShare(int16_t iCnt, std::string_view sLen);
 // Shortest decimal text that reads back as the same double ("12", "12.5").
 std::string ShortestDecimal(double x);
 

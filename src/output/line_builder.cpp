@@ -1,10 +1,99 @@
+// A rebuilt track: its events written back as MML lines, cut by measures when asked.
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 #include "app/conversion.h"
 #include "music/note.h"
 
 namespace vivivav {
 
-// Placeholders until the line builder lands.
-void clsTrack::frameCalc(Conversion&) {}
-void clsTrack::MakecolOut(Conversion&) {}
+namespace {
+
+constexpr ptrdiff_t kNone = -1;
+
+bool IsLoopOpen(const clsNote& e) { return e.str == "[" || e.str == "|:"; }
+
+// For every loop-open, the position of its close; "[" and "|:" pair with "]" and ":|" alike.
+std::vector<ptrdiff_t> PairLoops(NoteList& events) {
+  std::vector<ptrdiff_t> closeOf(events.size(), kNone);
+  std::vector<size_t> closes;
+  for (size_t k = events.size(); k-- > 0;) {
+    clsNote& e = *events[k];
+    if (e.str == "]" || e.str == ":|") {
+      closes.push_back(k);
+    } else if (IsLoopOpen(e) && !closes.empty()) {
+      closeOf[k] = static_cast<ptrdiff_t>(closes.back());
+      e.LoopOut = static_cast<int16_t>(std::min<size_t>(closes.back(), std::numeric_limits<int16_t>::max()));
+      closes.pop_back();
+    }
+  }
+  return closeOf;
+}
+
+// A loop start restates the settings in which the loop ends, so that every pass starts alike.
+std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k) {
+  if (!IsLoopOpen(*events[k])) return {};
+  if (closeOf[k] == kNone) throw ConversionStop("なんで？");
+  return events[k]->OutStrSub(*events[static_cast<size_t>(closeOf[k])]);
+}
+
+// The first event after "o4" ("o0"): the settings and octave in which it differs from the start
+// of the track, then its stand-alone text; a "?" states everything itself.
+std::string FirstEventText(const clsTrack& track, const clsNote& first) {
+  if (first.Note.empty() && first.str == "?") return first.OutStr();
+  clsTrack startTrack;
+  startTrack.Trk = track.Trk;
+  startTrack.ResetState();
+  clsNote start;
+  start.Init(startTrack);
+  return first.OutStrSub(start) + clsNote::OutOct(first.Oct, start.Oct) + first.OutStr();
+}
+
+int64_t MeasuresPerLine(Conversion& conv) {
+  const int64_t iMeas = conv.settings().iMeas;
+  if (iMeas >= 1) return iMeas;
+  conv.AddError("iMeasが1未満のため1小節ごとに区切ります: iMeas=" + Dec(iMeas));
+  return 1;
+}
+
+}  // namespace
+
+void clsTrack::MakecolOut(Conversion& conv) {
+  frameCalc(conv);
+  colOut.clear();
+  postStr.clear();
+  if (std::none_of(colNote.begin(), colNote.end(), [](const NotePtr& e) { return e->IsNote(); })) return;
+  const std::vector<ptrdiff_t> closeOf = PairLoops(colNote);
+  const bool separate = conv.settings().Separate != 0;
+  const int64_t iMeas = separate ? MeasuresPerLine(conv) : 1;
+
+  std::string line = (Trk == "D" || Trk == "E") ? "o0" : "o4";
+  line += FirstEventText(*this, *colNote[0]) + LoopStartSettings(colNote, closeOf, 0);
+  const clsNote* prev = colNote[0].get();
+  int64_t lineStart = 0;  // measure at which the line under construction began
+  auto finishLine = [&](int64_t nextStart) {
+    lineStart = nextStart;
+    colOut.push_back(std::move(line));
+    line.clear();
+  };
+  for (size_t k = 1; k < colNote.size(); ++k) {
+    const clsNote& e = *colNote[k];
+    line += e.OutStr(prev) + LoopStartSettings(colNote, closeOf, k);
+    const int64_t measEd = e.MeasEd;
+    if (separate && e.MeasEnd == -1) {
+      line += "  ";
+      if (measEd - lineStart >= iMeas - 1) finishLine((measEd + 1) - ((measEd + 1) % iMeas));
+    } else if (separate && e.MeasEnd != 0) {
+      line += "/*ずれてる(" + Dec(e.MeasEnd) + "/192)*/  ";
+      if (measEd - lineStart >= iMeas) finishLine(measEd - (measEd % iMeas));
+    }
+    if (e.IsNote()) prev = &e;
+  }
+  colOut.push_back(std::move(line));
+  std::string joined;
+  for (const auto& l : colOut) joined += l;
+  postStr = ReplaceAll(ReplaceAll(ReplaceAll(joined, " ", ""), "\r\n", ""), "\t", "");
+}
 
 }  // namespace vivivav

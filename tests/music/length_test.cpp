@@ -12,10 +12,9 @@ TEST(PieceTicks, NoteValuesDotsAndPercentCounts) {
     const char* piece;
     int ticks;
   } cases[] = {
-      {"4", 3840},   {"4.", 5760},      {"4..", 6720},  {"8", 1920},    {"16..", 1680},      {"3", 5120},
-      {"12", 1280},  {"7", 15360 / 7},  {"%1", 80},     {"%5", 404},    {"%7", 568},         {"%24.", 2880},
-      {"%48", 3840}, {"%96", 7680},     {"%128", 7680}, {"-4", -3840},  {"4.8", 4608},       {"", 0},
-      {"1", 15360},  {"1.", 23040},
+      {"4", 3840},      {"4.", 5760},  {"4..", 6720}, {"8", 1920}, {"16..", 1680}, {"3", 5120},   {"12", 1280},
+      {"7", 15360 / 7}, {"%1", 80},    {"%5", 404},   {"%7", 568}, {"%24.", 2880}, {"%48", 3840}, {"%96", 7680},
+      {"%128", 7680},   {"-4", -3840}, {"4.8", 4608}, {"", 0},     {"1", 15360},   {"1.", 23040},
   };
   for (const auto& c : cases) EXPECT_EQ(PieceTicks(c.piece), c.ticks) << c.piece;
 }
@@ -41,8 +40,8 @@ TEST(TicksToLength, WritesExactTiedNoteValues) {
     int ticks;
     const char* text;
   } cases[] = {
-      {80, "192"},    {400, "48^192"},   {1280, "12"},    {3840, "4"},   {5760, "4^8"}, {6720, "4^8^16"},
-      {9216, "5^5^5"}, {10240, "3^3"},   {15360, "1"},    {19200, "1^4"}, {20000, "1^6^12^24^96"}, {0, ""},
+      {80, "192"},     {400, "48^192"}, {1280, "12"}, {3840, "4"},    {5760, "4^8"},           {6720, "4^8^16"},
+      {9216, "5^5^5"}, {10240, "3^3"},  {15360, "1"}, {19200, "1^4"}, {20000, "1^6^12^24^96"}, {0, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(TicksToLength(c.ticks), c.text) << c.ticks;
 }
@@ -110,6 +109,25 @@ TEST(MultLen, MultipliesEachPieceKeepingDots) {
   EXPECT_EQ(n.Length, "16..");
   n.MultLen(3, "");
   EXPECT_EQ(n.Length, "");
+}
+
+TEST(MultLen, SharesPercentCountsOutExactly) {
+  struct Case {
+    int count;
+    const char* whole;
+    const char* share;  // "" when it cannot be shared
+  } cases[] = {
+      {2, "%48", "%24"}, {3, "%48.", "%16."}, {3, "%40", ""},  {2, "4^%48", "8^%24"}, {3, "4^%40", ""}, {2, "%", ""},
+      {2, "%0", ""},     {4, "%2", ""},       {1, "%7", "%7"}, {3, "4", "12"},        {0, "%48", ""},
+  };
+  for (const auto& c : cases) {
+    auto share = TupletShare(static_cast<int16_t>(c.count), c.whole);
+    EXPECT_EQ(share.value_or(""), c.share) << c.count << " " << c.whole;
+    EXPECT_EQ(share.has_value(), *c.share != 0) << c.count << " " << c.whole;
+    clsNote n = NoteEvent("c", "7");
+    n.MultLen(static_cast<int16_t>(c.count), c.whole);
+    EXPECT_EQ(n.Length, *c.share ? c.share : "7") << "never a length of 0";
+  }
 }
 
 }  // namespace

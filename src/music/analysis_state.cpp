@@ -1,0 +1,113 @@
+// The track state changes of the parser's commands, and the conversion of their arguments.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "app/conversion.h"
+#include "music/analysis.h"
+
+namespace vivivav {
+
+namespace {
+
+bool Fits16(int64_t x) { return x >= std::numeric_limits<int16_t>::min() && x <= std::numeric_limits<int16_t>::max(); }
+
+// The whole text as an optional sign followed by digits; nullopt for any other form.
+std::optional<int64_t> WholeInteger(std::string_view a) {
+  size_t i = (!a.empty() && (a[0] == '+' || a[0] == '-')) ? 1 : 0;
+  if (i == a.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < a.size(); ++i) {
+    if (a[i] < '0' || a[i] > '9') return std::nullopt;
+    value = std::min<int64_t>(value * 10 + (a[i] - '0'), int64_t{1} << 40);  // far outside 16 bits
+  }
+  return a[0] == '-' ? -value : value;
+}
+
+// The argument plus `offset` as a 16-bit number. An argument that is no number or whose value does
+// not fit is reported with the command text; an empty one only when `reportEmpty`, since a command
+// whose event stays in the track ("D" of an unknown "SDOF") writes its text back unchanged.
+std::optional<int16_t> Argument16(Conversion& conv, std::string_view command, const std::string& a, int64_t offset,
+                                  bool reportEmpty = true) {
+  const std::string text = std::string(command) + a;
+  if (a.empty()) {
+    if (reportEmpty) conv.AddError("数値ではありません: " + text);
+    return std::nullopt;
+  }
+  auto value = WholeInteger(a);
+  if (!value) {
+    conv.AddError("数値ではありません: " + text);
+    return std::nullopt;
+  }
+  if (!Fits16(*value + offset)) {
+    conv.AddError("数値が範囲外です: " + text);
+    return std::nullopt;
+  }
+  return static_cast<int16_t>(*value + offset);
+}
+
+void Set(int16_t& field, std::optional<int16_t> value) {
+  if (value) field = *value;
+}
+
+// "v+" and "v-" step a plain volume by at least 1 and leave an "@v" number alone.
+void StepVolume(Conversion& conv, clsTrack& t, std::string_view command, const std::string& a, int sign) {
+  if (t.v >= 0) return;
+  auto amount = TryRoundToInt16(LeadingNumber(a));
+  int64_t next = amount ? t.v + sign * int64_t{MaxOf(*amount, 1)} : int64_t{1} << 40;
+  if (!Fits16(next)) {
+    conv.AddError("数値が範囲外です: " + std::string(command) + a);
+    return;
+  }
+  t.v = static_cast<int16_t>(next);
+}
+
+void StepOctave(Conversion& conv, clsTrack& t, std::string_view command, int step) {
+  int64_t next = int64_t{t.Oct} + step;
+  if (!Fits16(next)) {
+    conv.AddError("数値が範囲外です: " + std::string(command));
+    return;
+  }
+  t.Oct = static_cast<int16_t>(next);
+}
+
+// Commands that set a field to their argument as a number (plus an offset for the stored form).
+struct NumberCommand {
+  std::string_view command;
+  int16_t clsTrack::*field;
+  int64_t offset;
+  bool reportEmpty;
+};
+constexpr NumberCommand kNumberCommands[] = {
+    {"o", &clsTrack::Oct, 0, true},  {"@v", &clsTrack::v, 0, true},  {"@vr", &clsTrack::VR, 0, true},
+    {"v", &clsTrack::v, -127, true}, {"q", &clsTrack::Q, 0, true},   {"D", &clsTrack::d, 0, false},
+    {"@@", &clsTrack::E, 0, true},   {"@", &clsTrack::E, -4, true},  {"MP", &clsTrack::MP, 0, true},
+    {"EP", &clsTrack::EP, 0, true},  {"EN", &clsTrack::EN, 0, true}, {"DL", &clsTrack::DL, 0, true},
+};
+
+// Commands that switch a numbered setting off.
+struct OffCommand {
+  std::string_view command;
+  int16_t clsTrack::*field;
+};
+constexpr OffCommand kOffCommands[] = {
+    {"MPOF", &clsTrack::MP}, {"EPOF", &clsTrack::EP}, {"ENOF", &clsTrack::EN}, {"DLOF", &clsTrack::DL}};
+
+}  // namespace
+
+void ChangeTrackState(Conversion& conv, clsTrack& t, std::string_view c, const std::string& a) {
+  for (const auto& n : kNumberCommands)
+    if (c == n.command) return Set(t.*n.field, Argument16(conv, c, a, n.offset, n.reportEmpty));
+  for (const auto& off : kOffCommands)
+    if (c == off.command) return void(t.*off.field = 255);
+  if (c == "<") StepOctave(conv, t, c, -1);
+  if (c == ">") StepOctave(conv, t, c, +1);
+  if (c == "v+") StepVolume(conv, t, c, a, +1);
+  if (c == "v-") StepVolume(conv, t, c, a, -1);
+  if (c == "l") t.l = a;
+  if (c == "t") t.Tempo = "t" + a;
+  if (c == "POR") t.POR = a;
+}
+
+}  // namespace vivivav
