@@ -6,6 +6,7 @@
 
 #include "app/common.h"
 #include "app/driver.h"
+#include "app/make_command.h"
 #include "app/settings.h"
 #include "app/watch.h"
 #include "platform/paths.h"
@@ -43,6 +44,8 @@ CliRequest MakeRequest(const std::vector<std::string>& words) {
   CliRequest r;
   r.action = CliAction::Make;
   for (const auto& w : words) r.makeFiles.push_back(TrimBlanks(w));
+  for (const auto& f : r.makeFiles)
+    if (f == kStandardStream) return Usage("--make needs files, not standard input");
   return r;
 }
 
@@ -150,8 +153,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     case CliAction::Watch:
       return RunWatch(request.InPath, request.OutPath, out, err);
     case CliAction::Make:
-      err << "vivivav: --make is not available yet\n";
-      return 2;
+      return RunMake(request.makeFiles, err);
     case CliAction::Convert:
       break;
   }
