@@ -4,6 +4,7 @@
 
 #include "app/batch_build.h"
 #include "app/cli.h"
+#include "platform/stdio.h"
 #include "platform/text_file.h"
 
 namespace vivivav {
@@ -54,11 +55,21 @@ int RunMake(const std::vector<std::string>& files, std::ostream& err) {
   NamingHost host(err);
   host.file = files.front();
   BatchOptions options;
+#ifdef _WIN32
+  // A child started without a console window of its own cannot write to ours: what it printed
+  // is passed on when it ends.
+  options.output = ProcessOutput::Capture;
+#else
   options.output = ProcessOutput::Inherit;
+#endif
   options.afterConversion = [&](size_t index, const std::string&, const ConversionOutcome&) {
     if (index < files.size()) host.file = files[index];
   };
   BatchResult result = BuildBatch(session, host, files, options);
+  if (!result.output.empty()) {
+    std::string error;
+    WriteStandardOutput(result.output, error);
+  }
   if (!result.ok()) {
     err << "vivivav: " << result.message << "\n";
     return 1;
