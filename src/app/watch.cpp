@@ -73,6 +73,7 @@ class Watch {
       }
       saidGone = false;
       ConvertOnce();
+      watcher_.Watch(Files());  // the includes it read
     } while (!Interrupted() && watcher_.WaitForChange());
     return 0;
   }
