@@ -47,7 +47,8 @@ TEST(Options, ParseTable) {
 TEST(Options, OneExistingFileGoesToTheWindowsList) {
   TempDir dir;
   WriteFile(dir.file("song one.mml"), "#x\n");
-  EXPECT_EQ(ParseCommandLine({dir.file("song one.mml")}).windowFiles, std::vector<std::string>{dir.file("song one.mml")});
+  EXPECT_EQ(ParseCommandLine({dir.file("song one.mml")}).windowFiles,
+            std::vector<std::string>{dir.file("song one.mml")});
   CliRequest missing = ParseCommandLine({dir.file("nothing.mml")});
   EXPECT_EQ(missing.action, CliAction::Window);
   EXPECT_TRUE(missing.windowFiles.empty());
