@@ -90,8 +90,10 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
     ConversionOutcome outcome =
         ConversionDriver(session, host, in, InDirectory(options.directory, TemporaryName(i)), i == 1 ? 1 : 0);
     if (options.afterConversion) options.afterConversion(i, in, outcome);
-    if (outcome.stopped) return Failed(result, BatchFailure::Conversion, in + " の変換を中止しました: " + outcome.failure);
-    if (!outcome.written) return Failed(result, BatchFailure::Conversion, in + " を変換できませんでした: " + outcome.failure);
+    if (outcome.stopped)
+      return Failed(result, BatchFailure::Conversion, in + " の変換を中止しました: " + outcome.failure);
+    if (!outcome.written)
+      return Failed(result, BatchFailure::Conversion, in + " を変換できませんでした: " + outcome.failure);
     result.converted = i;
     result.fileList += " " + TemporaryName(i) + " ";
   }
@@ -99,7 +101,9 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
   std::string templatePath = options.templatePath.empty() ? DefaultTemplatePath() : options.templatePath;
   std::string templateFile = InDirectory(options.directory, templatePath);
   TextReadResult read = ReadTextFile(templateFile);
-  if (!read.ok) return Failed(result, BatchFailure::Template, "バッチのテンプレートを開けません: " + templateFile + " (" + read.error + ")");
+  if (!read.ok)
+    return Failed(result, BatchFailure::Template,
+                  "バッチのテンプレートを開けません: " + templateFile + " (" + read.error + ")");
   std::vector<std::string> lines;
   for (const auto& line : TemplateLines(read.text)) {
     host.Yield();
@@ -117,7 +121,8 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
   bool removed = RemoveFile(batchFile, error);
   if (!run.started)
     return Failed(result, BatchFailure::Start, "バッチファイルを起動できません: " + batchFile + " (" + run.error + ")");
-  if (!removed) return Failed(result, BatchFailure::Delete, "バッチファイルを削除できません: " + batchFile + " (" + error + ")");
+  if (!removed)
+    return Failed(result, BatchFailure::Delete, "バッチファイルを削除できません: " + batchFile + " (" + error + ")");
   return result;
 }
 

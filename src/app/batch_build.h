@@ -36,12 +36,12 @@ enum class BatchFailure { None, Conversion, Template, BatchFile, Start, Delete }
 struct BatchResult {
   bool nothingToDo = false;  // no file was given: nothing converted, no batch file
   BatchFailure failedAt = BatchFailure::None;
-  std::string message;       // what failed and which file, when failedAt != None
-  size_t converted = 0;      // files converted before the batch stopped or ended
-  std::string fileList;      // the text that replaced "%*"
-  bool ran = false;          // the batch file was started and has ended
+  std::string message;   // what failed and which file, when failedAt != None
+  size_t converted = 0;  // files converted before the batch stopped or ended
+  std::string fileList;  // the text that replaced "%*"
+  bool ran = false;      // the batch file was started and has ended
   int exitStatus = -1;
-  std::string output;        // what it printed, when captured
+  std::string output;  // what it printed, when captured
   bool ok() const { return failedAt == BatchFailure::None; }
 };
 

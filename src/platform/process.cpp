@@ -143,8 +143,14 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string
   bool pipeOpen = child.outFd >= 0;
   while (!ended || pipeOpen) {
     if (pipeOpen) {
+      // Once the program has ended, only what is already written is read: a program it left
+      // running in the background may hold the pipe open for as long as it likes.
       pollfd p{child.outFd, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
+      int ready = ::poll(&p, 1, ended ? 0 : 20);
+      if (ended && ready <= 0) {
+        ::close(child.outFd);
+        pipeOpen = false;
+      } else if (ready > 0) {
         char buffer[4096];
         ssize_t n = ::read(child.outFd, buffer, sizeof buffer);
         if (n > 0) {
@@ -194,11 +200,13 @@ std::wstring Wide(const std::string& utf8) {
   return w;
 }
 
+// Quotes only the words that need it: the command interpreter takes a quoted "/c" for a file name.
 std::wstring CommandLine(const std::vector<std::string>& argv) {
   std::wstring line;
   for (const auto& a : argv) {
     if (!line.empty()) line += L' ';
-    line += L'"' + Wide(a) + L'"';
+    bool plain = !a.empty() && a.find_first_of(" \t\"") == std::string::npos;
+    line += plain ? Wide(a) : L'"' + Wide(a) + L'"';
   }
   return line;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "support/test_support.h"
@@ -167,6 +168,13 @@ TEST_F(BatchBuild, WaitingYieldsToTheHost) {
   BatchResult r = BuildBatch(session, counting, Sources(1), options);
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_GT(counting.yields, 3);
+}
+
+TEST(BatchTemplate, DeveloperModeReadsTheFixedDeveloperTemplate) {
+  ::setenv("VIVIVAV_DEVELOPER", "1", 1);
+  EXPECT_EQ(DefaultTemplatePath(), "C:\\plimtree\\ppvexac\\mkmultinsf.bat");
+  ::unsetenv("VIVIVAV_DEVELOPER");
+  EXPECT_EQ(DefaultTemplatePath(), "mkmultinsf.bat");
 }
 
 TEST(BatchFileList, HasABlankBeforeAfterAndBetweenTheNames) {
