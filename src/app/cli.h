@@ -5,22 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
+
 namespace vivivav {
 
-enum class CliAction { Convert, Window, Help, Version, BadOption };
+enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage };
 
 struct CliRequest {
   CliAction action = CliAction::Window;
-  std::string InPath, OutPath;
+  std::string InPath, OutPath;           // Convert and Watch; "-" is standard input or output
   std::vector<std::string> windowFiles;  // files the window starts with
-  std::string badOption;
+  std::vector<std::string> makeFiles;    // Make: the files of the batch, in order
+  std::string badOption;                 // BadOption: the option; BadUsage: what is wrong
 };
 
-// Options are leading words that begin with "--"; the next two words are IN and OUT (trimmed),
-// further words are ignored; fewer than two words ask for the window.
+// Options are leading words that begin with "--" ("--" alone ends them); the next two words
+// are IN and OUT (trimmed), further words are ignored; fewer than two words ask for the
+// window, with the one word in its list when it names an existing file.
 CliRequest ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();
+
+// A program run's session as the command line starts it: the settings read (their warnings
+// in `warnings`), developer overrides applied.
+Session NewCommandLineSession(std::vector<std::string>& warnings);
 
 // Runs a whole command-line invocation (settings, developer mode, conversion) and returns the
 // exit status: 0 written, 1 not written, 2 usage.

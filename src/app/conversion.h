@@ -37,6 +37,9 @@ class Conversion {
   Encoding inputEncoding = Encoding::Ascii;
   // Bytes of standard input, read when the input path is "-" (set by the command line).
   std::optional<std::string> stdinBytes;
+  // Every file the loader read for this conversion, the input and its includes, as opened
+  // (so that a watch can follow them); the loader appends to it.
+  std::vector<std::string> sourceFiles;
 
   const Settings& settings() const { return session.settings; }
   void AddError(const std::string& message) { errors.AddError(message); }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/paths.h"
+#include "platform/stdio.h"
 
 #include "defs/registry.h"
 #include "music/command_table.h"
@@ -26,9 +27,20 @@ void SetUpRegistries(Conversion& conv, int16_t FirstRun) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+  if (a == kStandardStream || b == kStandardStream) return false;
   std::error_code ec;
   namespace fs = std::filesystem;
   return fs::exists(PathFromUtf8(b), ec) && fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
+}
+
+// The output bytes are made whole before anything reaches standard output, so a failure
+// leaves nothing half written there either.
+void WriteToStandardOutput(const std::vector<std::string>& lines, Encoding encoding) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  std::string bytes, error;
+  if (!EncodeText(text, encoding, bytes, error) || !WriteStandardOutput(bytes, error))
+    throw ConversionFailure("standard output: " + error);
 }
 
 }  // namespace
@@ -98,9 +110,10 @@ void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun
 }
 
 ConversionOutcome ConversionDriver(Session& session, Host& host, const std::string& InPath, const std::string& OutPath,
-                                   int16_t FirstRun) {
+                                   int16_t FirstRun, const std::optional<std::string>& stdinBytes) {
   ConversionOutcome outcome;
   Conversion conv(session, host);
+  conv.stdinBytes = stdinBytes;
   try {
     if (OutPath.empty()) throw ConversionFailure("出力ファイル名がありません (no output file name given)");
     if (SameFile(InPath, OutPath))
@@ -108,7 +121,9 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     RunConversion(conv, InPath, FirstRun);
     std::vector<std::string> lines = BuildOutputLines(conv);
     std::string error;
-    if (!WriteTextFileAtomic(OutPath, lines, OutputEncodingFor(conv.inputEncoding), error))
+    if (OutPath == kStandardStream)
+      WriteToStandardOutput(lines, OutputEncodingFor(conv.inputEncoding));
+    else if (!WriteTextFileAtomic(OutPath, lines, OutputEncodingFor(conv.inputEncoding), error))
       throw ConversionFailure(OutPath + ": cannot write: " + error);
     outcome.written = true;
   } catch (const ConversionStop& stop) {
@@ -118,6 +133,7 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     outcome.failure = failure.what();
   }
   outcome.messages = conv.errors.Items();
+  outcome.sourceFiles = conv.sourceFiles;
   if (!conv.errors.empty()) host.ShowErrors(conv.errors.Items());
   return outcome;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,18 @@ struct ConversionOutcome {
   std::string failure;                 // why not, one plain line, when !written
   bool stopped = false;                // an internal check ended it ("あるのか･･･", "なんで？")
   std::vector<std::string> messages;   // the conversion's ErrorList
+  std::vector<std::string> sourceFiles;  // the files the loader read (input and includes)
 };
+
+// The path that stands for standard input as InPath and standard output as OutPath.
+inline constexpr const char* kStandardStream = "-";
 
 // Converts InPath into OutPath. FirstRun 1 starts the kept registries afresh; any other value
 // keeps them (a later file of a batch). Messages are shown through the host at the end.
+// `stdinBytes` is the source when InPath is "-"; an OutPath of "-" writes to standard output,
+// likewise whole or not at all.
 ConversionOutcome ConversionDriver(Session& session, Host& host, const std::string& InPath, const std::string& OutPath,
-                                   int16_t FirstRun);
+                                   int16_t FirstRun, const std::optional<std::string>& stdinBytes = std::nullopt);
 
 // The three stages of one conversion, for callers that need the conversion itself (tests, the
 // fuzzer); nothing is written but debug files. Throws ConversionStop / ConversionFailure.

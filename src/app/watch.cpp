@@ -1,0 +1,130 @@
+#include "app/watch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <set>
+
+#include "app/cli.h"
+#include "app/common.h"
+#include "app/settings.h"
+#include "platform/file_watch.h"
+#include "platform/interrupt.h"
+#include "platform/paths.h"
+
+namespace vivivav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ClockNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+fs::path Normal(const std::string& file) {
+  std::error_code ec;
+  fs::path p = fs::absolute(PathFromUtf8(file), ec);
+  return (ec ? PathFromUtf8(file) : p).lexically_normal();
+}
+
+bool Exists(const std::string& file) {
+  std::error_code ec;
+  return fs::exists(PathFromUtf8(file), ec);
+}
+
+// What the conversion said: its immediate messages and then its message list, each once.
+std::vector<std::string> MessagesOf(const RecordingHost& host, const ConversionOutcome& outcome) {
+  std::vector<std::string> all;
+  for (const auto* list : {&host.immediate, &outcome.messages})
+    for (const auto& m : *list)
+      if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
+  return all;
+}
+
+class Watch {
+ public:
+  Watch(const std::string& in, const std::string& out, std::ostream& report, std::ostream& err)
+      : in_(in), out_(out), report_(report), err_(err) {
+    Follow({in_, SettingsFilePath()});
+  }
+
+  int Run() {
+    CatchInterrupts();
+    bool saidGone = false;
+    do {
+      watcher_.Watch(Files());
+      if (!Exists(in_)) {
+        // Said once: an editor that saves by removing and writing anew would otherwise be noisy.
+        if (!saidGone) report_ << ClockNow() << " " << in_ << " is gone; waiting for it to come back" << std::endl;
+        saidGone = true;
+        continue;
+      }
+      saidGone = false;
+      ConvertOnce();
+      watcher_.Watch(Files());  // the includes it read
+    } while (!Interrupted() && watcher_.WaitForChange());
+    return 0;
+  }
+
+ private:
+  void ConvertOnce() {
+    std::vector<std::string> warnings;
+    Session session = NewCommandLineSession(warnings);
+    if (warnings != lastWarnings_)
+      for (const auto& w : warnings) err_ << "vivivav: " << w << "\n" << std::flush;
+    lastWarnings_ = warnings;
+    RecordingHost host;
+    auto start = std::chrono::steady_clock::now();
+    ConversionOutcome outcome = ConversionDriver(session, host, in_, out_, 1);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    report_ << WatchReportLine(ClockNow(), out_, outcome, MessagesOf(host, outcome), ms) << std::endl;
+    Follow(outcome.sourceFiles);
+  }
+
+  // Files once read stay watched: an include that went missing is seen when it is back.
+  void Follow(const std::vector<std::string>& files) {
+    for (const auto& f : files)
+      if (Normal(f) != Normal(out_)) files_.insert(f);  // writing OUT must not start another round
+  }
+
+  std::vector<std::string> Files() const { return {files_.begin(), files_.end()}; }
+
+  std::string in_, out_;
+  std::ostream& report_;
+  std::ostream& err_;
+  std::set<std::string> files_;
+  std::vector<std::string> lastWarnings_;
+  FileWatcher watcher_;
+};
+
+}  // namespace
+
+std::string WatchReportLine(const std::string& clock, const std::string& OutPath, const ConversionOutcome& outcome,
+                            const std::vector<std::string>& messages, long long milliseconds) {
+  std::string line = clock + " " + OutPath + (outcome.written ? " written" : " not written: " + outcome.failure);
+  line += " (" + std::to_string(milliseconds) + " ms, " + std::to_string(messages.size()) +
+          (messages.size() == 1 ? " message)" : " messages)");
+  for (size_t i = 0; i < messages.size(); ++i) line += (i == 0 ? ": " : " | ") + messages[i];
+  // One conversion, one line, whatever a message holds.
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
+}
+
+int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err) {
+  return Watch(InPath, OutPath, out, err).Run();
+}
+
+}  // namespace vivivav

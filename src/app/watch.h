@@ -1,0 +1,21 @@
+// `vivivav --watch IN OUT`: keeps OUT up to date while IN and the files it includes are edited.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+
+namespace vivivav {
+
+// Converts, then converts again after every change of IN, its includes or the settings file,
+// each time as a fresh program run, until SIGINT or SIGTERM (exit status 0). Every conversion
+// prints one line to `out`; settings warnings go to `err`.
+int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err);
+
+// The line a watch prints for one conversion ("12:00:01 out.mml written (5 ms, 1 message): ...").
+std::string WatchReportLine(const std::string& clock, const std::string& OutPath, const ConversionOutcome& outcome,
+                            const std::vector<std::string>& messages, long long milliseconds);
+
+}  // namespace vivivav

@@ -1,0 +1,83 @@
+#include "platform/stdio.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
+namespace vivivav {
+
+namespace {
+
+#ifdef _WIN32
+std::string WideToUtf8(const wchar_t* wide) {
+  int len = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (len <= 1) return {};
+  std::string out(static_cast<size_t>(len), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), len, nullptr, nullptr);
+  out.resize(static_cast<size_t>(len - 1));
+  return out;
+}
+#endif
+
+std::string ErrnoText() { return errno ? std::strerror(errno) : "I/O error"; }
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+#ifdef _WIN32
+  int wargc = 0;
+  wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
+  if (wargv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < wargc; ++i) args.push_back(WideToUtf8(wargv[i]));
+    LocalFree(wargv);
+    return args;
+  }
+#endif
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void PrepareConsole() {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
+bool ReadStandardInput(std::string& bytes, std::string& error) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  bytes.clear();
+  char buffer[65536];
+  errno = 0;
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
+  if (std::ferror(stdin)) {
+    error = "cannot read standard input: " + ErrnoText();
+    return false;
+  }
+  return true;
+}
+
+bool WriteStandardOutput(std::string_view bytes, std::string& error) {
+#ifdef _WIN32
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  errno = 0;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  ok = std::fflush(stdout) == 0 && ok;
+  if (!ok) error = "cannot write standard output: " + ErrnoText();
+  return ok;
+}
+
+}  // namespace vivivav
