@@ -92,6 +92,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText({*found}) + ": " + r.error + ")");
     return;
   }
+  conv.sourceFiles.push_back(PathToUtf8(*found));
   stack.files.push_back(canonical);
   TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path());
   stack.files.pop_back();
@@ -149,6 +150,7 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   IncludeStack stack{conv, {}};
   fs::path dir;
   if (!fromStdin) {
+    conv.sourceFiles.push_back(path);
     fs::path p = PathFromUtf8(path);
     stack.files.push_back(CanonicalOf(p));
     dir = p.parent_path();

@@ -81,8 +81,6 @@ TEST(Make, DefinitionNumbersCarryAcrossTheFilesOfTheBatch) {
   WriteFile(dir.file("mkmultinsf.bat"), "true %*\n");
   auto r = RunVivivav({"--make", "one.mml", "two.mml", "one.mml"}, dir.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
-  if (ReadFile(dir.file("tmp1.mml")).find("{15 14}") != std::string::npos)
-    GTEST_SKIP() << "definition lines are not registered yet";
   EXPECT_EQ(ReadFile(dir.file("tmp1.mml")), "#Title one\r\n@v0 = { 15 14 }\r\n");
   // The second file's own @v0 moves behind the kept one; the third file finds both kept.
   EXPECT_EQ(ReadFile(dir.file("tmp2.mml")), "#Title two\r\n@v0 = { 15 14 }\r\n@v1 = { 10 }\r\n");
@@ -96,8 +94,6 @@ TEST(Make, MessagesComeNamedAfterTheirFile) {
   WriteFile(dir.file("s.ini"), "[Out]\nInclude=1\n");
   WriteFile(dir.file("mkmultinsf.bat"), "echo batch-ran >&2\n");
   auto r = RunVivivav({"--make", "one.mml", "two.mml"}, dir.path().string(), {{"VIVIVAV_INI", dir.file("s.ini")}});
-  if (ReadFile(dir.file("tmp1.mml")).find("#INCLUDE") != std::string::npos)
-    GTEST_SKIP() << "the loader does not expand includes yet";
   size_t message = r.err.find("one.mml: ");
   ASSERT_NE(message, std::string::npos) << r.err;
   EXPECT_NE(r.err.find("gone.mml", message), std::string::npos) << r.err;

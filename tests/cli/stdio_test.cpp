@@ -58,7 +58,6 @@ TEST(StandardStreams, IncludesFromStandardInputResolveAgainstTheCurrentDirectory
   auto r = RunVivivav({"-", "-"}, dir.path().string(), {{"VIVIVAV_INI", dir.file("s.ini")}},
                       "#Title x\n#INCLUDE \"part.mml\"\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  if (r.out.find("#INCLUDE") != std::string::npos) GTEST_SKIP() << "the loader does not expand includes yet";
   EXPECT_EQ(r.out, "#Title x\r\n#Composer included\r\n");
 }
 

@@ -125,23 +125,12 @@ TEST(Watch, AFailureKeepsTheLastGoodOutputAndAGoneFileIsSaidOnce) {
 }
 
 // Whether the loader tells which files it read; the watch follows those.
-bool LoaderRecordsItsFiles(const std::string& path) {
-  Session session;
-  session.settings.Include = 1;
-  RecordingHost host;
-  Conversion conv(session, host);
-  RunConversion(conv, path, 1);
-  return conv.sourceFiles.size() > 1;
-}
-
 TEST(Watch, AChangedIncludeConvertsAgain) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "parts");
   WriteFile(dir.file("parts/p.mml"), "#Composer first\n");
   WriteFile(dir.file("in.mml"), "#INCLUDE \"parts/p.mml\"\n");
   WriteFile(dir.file("s.ini"), "[Out]\nInclude=1\n");
-  if (!LoaderRecordsItsFiles(dir.file("in.mml")))
-    GTEST_SKIP() << "the loader does not record its files in Conversion::sourceFiles yet";
   Watcher w(dir, "in.mml", "out.mml", dir.file("s.ini"));
   ASSERT_TRUE(w.WaitForLines("out.mml written (", 1)) << w.Log();
   SaveAs(dir, "parts/p.mml", "#Composer second\n");
