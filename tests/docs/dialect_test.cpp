@@ -201,8 +201,23 @@ TEST(DemoSong, ConvertsCleanlyWithEveryFeatureSwitchedOn) {
       tracks += line[0];
   EXPECT_GE(tracks.size(), 4u) << demo.output;
   for (char t : tracks) EXPECT_NE(compiled.find(t), std::string::npos) << "track " << t << " is not rebuilt";
-  // Signs in the output that the effects ran: a generated glide, an echo volume, an off-beat note.
-  for (const char* sign : {"@EP", "^", "/*ずれてる("}) EXPECT_NE(demo.output.find(sign), std::string::npos) << sign;
+}
+
+TEST(DemoSong, UsesEveryExtensionAndLeavesNoneInTheOutput) {
+  const fs::path dir = SourceRoot() / "examples";
+  const std::string source = ReadFile((dir / "demo.mml").string()) + ReadFile((dir / "demo_defs.mml").string());
+  for (const char* used : {";",  "/*",  "#INCLUDE", "$", "@LABEL", "@JUMP", "@_",  "%", "@EP", "@EN", "@v",
+                           "@V", "@DL", "DLOF",     "{", "*",      "&",     "POR", "?", "[",   "|"})
+    EXPECT_NE(source.find(used), std::string::npos) << "the demo does not use " << used;
+  std::string tracks;
+  for (const auto& line : SplitLines(ConvertDemo().output))
+    if (line.size() > 1 && std::isalpha(static_cast<unsigned char>(line[0])) && line[1] == ' ') tracks += line + "\n";
+  EXPECT_NE(tracks.find("/*ずれてる("), std::string::npos) << "no note over a bar line";
+  std::string music = tracks;
+  for (size_t at; (at = music.find("/*ずれてる(")) != std::string::npos;)
+    music.erase(at, music.find("*/", at) + 2 - at);
+  for (const char* resolved : {"*", "&", "DL", "$", "@_", "?", "{", "@LABEL", "@JUMP"})
+    EXPECT_EQ(music.find(resolved), std::string::npos) << resolved << " left in\n" << tracks;
 }
 
 // The README shows the first lines of the demo's output right after its run command.
