@@ -64,12 +64,19 @@ void AnalysisStage(Conversion& conv) {
 void EffectsStage(Conversion& conv) {
   const Settings& s = conv.settings();
   for (auto& track : conv.Tracks) {
+    const NoteList before = track->colNote;
     track->Portament(conv);
     if (s.Delay == 1) {
       track->Merge(conv);
       track->Delay(conv);
     }
-    if (Contains(s.CompileTrack, track->Trk)) track->MakecolOut(conv);
+    if (Contains(s.CompileTrack, track->Trk)) {
+      track->MakecolOut(conv);
+    } else if (track->colNote != before) {
+      // The effects rewrote events that this track's output, kept as written, never shows.
+      conv.AddError("トラック" + track->Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
+                    track->Trk + "を加えてください");
+    }
   }
 }
 

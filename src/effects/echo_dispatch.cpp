@@ -63,6 +63,23 @@ void clsNote::SetVol(const std::string& strVol) {
   if (auto x = VolumeNumber(strVol)) v = SaturateToInt16(*x);
 }
 
+// An "@v" echo volume names a definition that packing may have renumbered: follow it as the
+// events' own volume numbers were followed, or the echo would point at another envelope or none.
+namespace {
+
+std::string RemapEchoVolume(Conversion& conv, const std::string& vol) {
+  if (vol.empty() || vol[0] != '@') return vol;
+  auto x = VolumeNumber(vol);
+  if (!x) return vol;
+  auto n = TryRoundToInt16(*x);
+  if (!n || *n < 0) return vol;
+  for (const auto& e : conv.session.kept.v)
+    if (e->CheckIndex(*n)) return e->index == *n ? vol : "@v" + Dec(e->index);
+  return vol;
+}
+
+}  // namespace
+
 void clsDelay::DelayMake(Conversion& conv) {
   const auto& reg = conv.own.DL;
   auto it = std::find_if(reg.begin(), reg.end(), [&](const EnvelopePtr& e) { return e->index == DL; });
@@ -73,7 +90,7 @@ void clsDelay::DelayMake(Conversion& conv) {
     return;
   }
   const std::string mode = ToUpperAscii(values[1]);
-  const std::string& vol = values[2];
+  const std::string vol = RemapEchoVolume(conv, values[2]);
   // SetVol saturates a volume beyond 16 bits; the user hears of it once here.
   if (auto x = VolumeNumber(vol)) conv.ToInt16(*x, vol);
   if (mode == "Q") {

@@ -51,6 +51,12 @@ bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, EnvelopePtr E)
 }
 
 GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T) {
+  // A glide between a rest and a note would swallow the note into the rest (or sound the rest):
+  // leave it as written.
+  if (!T.CheckNote(S) && (S.Note == "r" || T.Note == "r")) {
+    conv.AddError("休符にはポルタメントをかけられません: " + S.Note + S.OutLen() + "*" + T.Note + T.OutLen());
+    return GlideResult::Left;
+  }
   if (!T.CheckNote(S)) {
     EnvelopePtr E = PorEnvelope(S, T);
     if (!E) {
