@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "platform/paths.h"
 #include "platform/stdio.h"
@@ -138,6 +139,11 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     outcome.failure = stop.what();
   } catch (const ConversionFailure& failure) {
     outcome.failure = failure.what();
+  } catch (const std::bad_alloc&) {
+    outcome.failure = InPath + ": メモリが足りません (out of memory)";
+  } catch (const std::exception& e) {
+    // Never end the program over one file: the window's batch and --watch go on with the next.
+    outcome.failure = InPath + ": 内部エラー (internal error): " + e.what();
   }
   outcome.messages = conv.errors.Items();
   outcome.sourceFiles = conv.sourceFiles;
