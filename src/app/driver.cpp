@@ -65,13 +65,15 @@ void AnalysisStage(Conversion& conv) {
 void EffectsStage(Conversion& conv) {
   const Settings& s = conv.settings();
   for (auto& track : conv.Tracks) {
-    const NoteList before = track->colNote;
+    const bool rebuilt = Contains(s.CompileTrack, track->Trk);
+    NoteList before;
+    if (!rebuilt) before = track->colNote;
     track->Portament(conv);
     if (s.Delay == 1) {
       track->Merge(conv);
       track->Delay(conv);
     }
-    if (Contains(s.CompileTrack, track->Trk)) {
+    if (rebuilt) {
       track->MakecolOut(conv);
     } else if (track->colNote != before) {
       // The effects rewrote events that this track's output, kept as written, never shows.
