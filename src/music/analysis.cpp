@@ -105,7 +105,7 @@ class Cutter {
       clsNote e;
       e.Init(track_);
       e.str = std::string(text_.substr(task.lo, task.hi - task.lo));
-      KeepEvent(events_, e);
+      KeepEvent(events_, std::move(e));
       return;
     }
     const clsConst& row = CommandTable[hit->row];
@@ -155,7 +155,7 @@ class Cutter {
         e.Length = a;
       }
     }
-    KeepEvent(events_, e);
+    KeepEvent(events_, std::move(e));
   }
 
   Conversion& conv_;
@@ -214,6 +214,12 @@ TwoArguments ReadTwoArguments(std::string_view text, std::string_view command) {
 
 void KeepEvent(NoteList& list, const clsNote& event) {
   if (!event.OutStr().empty()) AppendCopy(list, event);
+}
+
+// Copyto leaves the working fields (positions, LoopOut) of the copy fresh; a fresh event has
+// them fresh already, so moving it gives the same record.
+void KeepEvent(NoteList& list, clsNote&& event) {
+  if (!event.OutStr().empty()) list.push_back(std::make_shared<clsNote>(std::move(event)));
 }
 
 }  // namespace vivivav

@@ -45,16 +45,38 @@ std::optional<int16_t> TryPieceTicks(std::string_view piece) {
 
 int16_t PieceTicks(std::string_view piece) { return TryPieceTicks(piece).value_or(0); }
 
+namespace {
+
+// Calls f on each piece between "^" as SplitToList cuts them (an empty text has none, a
+// trailing "^" adds none), without making a list: lengths are read for every event.
+template <class F>
+void ForEachPiece(std::string_view text, F f) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.find('^', start), text.size());
+    if (!f(text.substr(start, end - start))) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 int32_t LengthTicks(std::string_view text) {
   int64_t sum = 0;
-  for (const auto& piece : SplitToList(text, "^")) sum += PieceTicks(piece);
+  ForEachPiece(text, [&](std::string_view piece) {
+    sum += PieceTicks(piece);
+    return true;
+  });
   return Saturate32(sum);
 }
 
 bool IsDefinedLength(std::string_view text) {
-  for (const auto& piece : SplitToList(text, "^"))
-    if (!piece.empty() && !TryPieceTicks(piece)) return false;
-  return true;
+  bool defined = true;
+  ForEachPiece(text, [&](std::string_view piece) {
+    defined = piece.empty() || TryPieceTicks(piece).has_value();
+    return defined;
+  });
+  return defined;
 }
 
 std::string TicksToLength(int32_t t) {

@@ -60,9 +60,10 @@ std::string clsNote::OutStr(const clsNote* PreNote) const {
 
 std::string clsNote::OutStrSub(const clsNote& PreNote) const {
   std::string s;
+  // Each text is a one-to-one function of its field, so the fields are compared instead.
   if (Trk != "C" && Trk != "E") {
-    if (OutVol() != PreNote.OutVol()) s += OutVol();
-    if (OutVolR() != PreNote.OutVolR()) s += OutVolR();
+    if (v != PreNote.v) s += OutVol();
+    if (VR != PreNote.VR) s += OutVolR();
   }
   if (E != PreNote.E) s += OutEnv();
   if (Q != PreNote.Q) s += OutQ();
