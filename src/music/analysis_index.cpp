@@ -8,19 +8,57 @@ CommandIndex::CommandIndex(std::string_view text) {
   for (size_t r = 0; r < CommandTable.size(); ++r) {
     std::string_view command = CommandTable[r].sString;
     auto& list = occurrences_[r];
-    for (size_t p = text.find(command); p != std::string_view::npos; p = text.find(command, p + 1)) list.push_back(p);
-    if (!list.empty()) presentRows_.push_back(r);
+    for (size_t p = text.find(command); p != std::string_view::npos; p = text.find(command, p + 1)) {
+      list.push_back(p);
+      byPosition_.emplace_back(p, r);
+    }
+  }
+  std::sort(byPosition_.begin(), byPosition_.end());
+  StartOver();
+}
+
+void CommandIndex::StartOver() {
+  lo_ = passed_ = 0;
+  next_.fill(0);
+  minEnd_.fill(kNowhere);
+  for (size_t r = 0; r < CommandTable.size(); ++r) SetNextEnd(r);
+}
+
+void CommandIndex::MoveTo(size_t lo) {
+  if (lo < lo_) StartOver();
+  lo_ = lo;
+  // Occurrences are passed in order of position, so a row's passed ones are the first of its list.
+  for (; passed_ < byPosition_.size() && byPosition_[passed_].first < lo; ++passed_) {
+    const size_t row = byPosition_[passed_].second;
+    ++next_[row];
+    SetNextEnd(row);
   }
 }
 
-std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) const {
-  for (auto it = std::lower_bound(presentRows_.begin(), presentRows_.end(), fromRow); it != presentRows_.end(); ++it) {
-    const auto& list = occurrences_[*it];
-    auto p = std::lower_bound(list.begin(), list.end(), lo);
-    // The earliest start at or after lo is the only candidate: if it runs past hi, so do all later ones.
-    if (p != list.end() && *p + CommandTable[*it].sString.size() <= hi) return Hit{*it, *p};
-  }
-  return std::nullopt;
+void CommandIndex::SetNextEnd(size_t row) {
+  const auto& list = occurrences_[row];
+  size_t node = kLeaves + row;
+  minEnd_[node] = next_[row] < list.size() ? list[next_[row]] + CommandTable[row].sString.size() : kNowhere;
+  for (node /= 2; node >= 1; node /= 2) minEnd_[node] = std::min(minEnd_[2 * node], minEnd_[2 * node + 1]);
+}
+
+// The first row from `fromRow` on in the node's rows [from, to) whose next occurrence ends by hi.
+std::optional<size_t> CommandIndex::FirstRowEndingBy(size_t node, size_t from, size_t to, size_t fromRow,
+                                                     size_t hi) const {
+  if (to <= fromRow || minEnd_[node] > hi) return std::nullopt;
+  if (to - from == 1) return from;
+  const size_t mid = (from + to) / 2;
+  if (auto left = FirstRowEndingBy(2 * node, from, mid, fromRow, hi)) return left;
+  return FirstRowEndingBy(2 * node + 1, mid, to, fromRow, hi);
+}
+
+std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {
+  if (lo != lo_) MoveTo(lo);
+  // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
+  // all later ones.
+  auto row = FirstRowEndingBy(1, 0, kLeaves, fromRow, hi);
+  if (!row) return std::nullopt;
+  return Hit{*row, occurrences_[*row][next_[*row]]};
 }
 
 }  // namespace vivivav
