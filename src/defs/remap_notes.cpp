@@ -1,5 +1,7 @@
+#include <bit>
+#include <cstdint>
 #include <map>
-#include <unordered_set>
+#include <vector>
 
 #include "app/conversion.h"
 #include "defs/registry.h"
@@ -49,16 +51,46 @@ bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps) {
   return changed;
 }
 
+// Events already looked at, by address: one table for all events at once, where a node set
+// would cost an allocation per event.
+class SeenEvents {
+ public:
+  explicit SeenEvents(size_t count) : slots_(std::bit_ceil(2 * count + 2), nullptr) {}
+
+  // False when the event was there already.
+  bool Insert(const clsNote* event) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(event) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == event) return false;
+      if (!slots_[i]) {
+        slots_[i] = event;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static size_t Hash(const clsNote* event) {
+    uint64_t x = reinterpret_cast<uintptr_t>(event);
+    x = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x ^ (x >> 29));
+  }
+
+  std::vector<const clsNote*> slots_;
+};
+
 }  // namespace
 
 void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
   std::vector<NumberMap> maps;
   for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf.kind));
-  std::unordered_set<const clsNote*> seen;  // an event listed twice still moves once
+  size_t events = 0;
+  for (const auto& track : Tracks) events += track->colNote.size();
+  SeenEvents seen(events);  // an event listed twice still moves once
   for (auto& track : Tracks) {
     bool changed = false;
     for (auto& event : track->colNote)
-      if (event && seen.insert(event.get()).second && RemapEvent(*event, maps)) changed = true;
+      if (event && seen.Insert(event.get()) && RemapEvent(*event, maps)) changed = true;
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(conv.settings().CompileTrack, track->Trk))
       conv.AddError("トラック" + track->Trk + "の定義番号が変わりました。CompileTrackに" + track->Trk +

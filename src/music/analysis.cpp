@@ -1,5 +1,6 @@
 #include "music/analysis.h"
 
+#include <array>
 #include <cctype>
 
 #include "app/conversion.h"
@@ -67,6 +68,16 @@ TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t e
   return r;
 }
 
+// The command of each row as the events hold it, made once.
+const SharedText& RowText(size_t row) {
+  static const auto texts = [] {
+    std::array<SharedText, CommandTable.size()> t;
+    for (size_t r = 0; r < t.size(); ++r) t[r] = CommandTable[r].sString;
+    return t;
+  }();
+  return texts[row];
+}
+
 bool IsLengthCommandWithoutNote(std::string_view c) { return c == "}" || c == ")" || c == "POR" || c == "TRL"; }
 
 // One step of the cutting: a piece still to cut, or the command found at a split, to be applied
@@ -129,12 +140,13 @@ class Cutter {
 
   void Apply(const Task& task) {
     const clsConst& row = CommandTable[task.row];
-    const std::string c(row.sString);
+    const std::string_view c = row.sString;
+    const SharedText& command = RowText(task.row);
     clsNote e;
     if (row.sType == "2") {
       e.Init(track_);
       if (c == "n" || c == "@n") {
-        e.Note = c + task.args.first + (task.args.second.empty() ? "" : ",");
+        e.Note = command + task.args.first + (task.args.second.empty() ? "" : ",");
         e.Length = task.args.second;
       } else {
         if (c == "@t") track_.Tempo = task.args.whole;
@@ -146,12 +158,12 @@ class Cutter {
       ChangeTrackState(conv_, track_, c, a);
       e.Init(track_);
       if (row.sType == "0") {
-        e.str = c;
+        e.str = command;
       } else if (row.sType == "1") {
-        e.str = c;
+        e.str = command;
         e.Val1 = a;
       } else {
-        (IsLengthCommandWithoutNote(c) ? e.str : e.Note) = c;
+        (IsLengthCommandWithoutNote(c) ? e.str : e.Note) = command;
         e.Length = a;
       }
     }

@@ -4,16 +4,32 @@
 
 namespace vivivav {
 
+namespace {
+
+// Rows by the first byte of their command, in table order: one pass over the text finds them all.
+using RowsByFirstByte = std::array<std::vector<size_t>, 256>;
+
+const RowsByFirstByte& RowsStartingWith() {
+  static const RowsByFirstByte rows = [] {
+    RowsByFirstByte r;
+    for (size_t row = 0; row < CommandTable.size(); ++row)
+      r[static_cast<unsigned char>(CommandTable[row].sString[0])].push_back(row);
+    return r;
+  }();
+  return rows;
+}
+
+}  // namespace
+
 CommandIndex::CommandIndex(std::string_view text) {
-  for (size_t r = 0; r < CommandTable.size(); ++r) {
-    std::string_view command = CommandTable[r].sString;
-    auto& list = occurrences_[r];
-    for (size_t p = text.find(command); p != std::string_view::npos; p = text.find(command, p + 1)) {
-      list.push_back(p);
-      byPosition_.emplace_back(p, r);
+  const RowsByFirstByte& starting = RowsStartingWith();
+  for (size_t p = 0; p < text.size(); ++p) {
+    for (size_t r : starting[static_cast<unsigned char>(text[p])]) {
+      if (text.compare(p, CommandTable[r].sString.size(), CommandTable[r].sString) != 0) continue;
+      occurrences_[r].push_back(p);
+      byPosition_.emplace_back(p, r);  // by position, and by row at one position, as MoveTo takes them
     }
   }
-  std::sort(byPosition_.begin(), byPosition_.end());
   StartOver();
 }
 
