@@ -65,6 +65,8 @@ struct clsNote {
 
   // Note text (output/note_text.cpp). A null PreNote means stand-alone.
   std::string OutStr(const clsNote* PreNote = nullptr) const;
+  // Whether OutStr() of the event alone is not empty, without building it.
+  bool HasText() const;
   std::string OutStrSub(const clsNote& PreNote) const;
   static std::string OutOct(int16_t o1, int16_t o2);
   std::string OutQ() const;
