@@ -1,10 +1,12 @@
 #include "music/length.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <cstdint>
 
 #include "app/common.h"
 #include "music/note.h"
@@ -133,9 +135,30 @@ std::string clsNote::OutLen() const {
   return Length;
 }
 
+namespace {
+
+// Ticks of a shared length text, remembered per text: the few distinct lengths of a song are
+// read for nearly every event in every pass. A shared text has one address and never changes.
+int32_t SharedLengthTicks(const SharedText& length) {
+  struct Slot {
+    const std::string* text = nullptr;
+    int32_t ticks = 0;
+  };
+  thread_local std::array<Slot, 256> slots;
+  const std::string* text = &length.text();
+  Slot& slot = slots[(reinterpret_cast<uintptr_t>(text) >> 4) % slots.size()];
+  if (slot.text != text) slot = {text, LengthTicks(*text)};
+  return slot.ticks;
+}
+
+}  // namespace
+
 int32_t clsNote::lLen() const {
   if (!IsNote()) return 0;
-  return LengthTicks(OutLen());
+  // The same as LengthTicks(OutLen()), without making the text.
+  if (Length.empty()) return SharedLengthTicks(l);
+  if (Length[0] == '^' || Length[0] == '.') return LengthTicks(OutLen());
+  return SharedLengthTicks(Length);
 }
 
 std::optional<std::string> TupletShare(int16_t iCnt, std::string_view sLen) {

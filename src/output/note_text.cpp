@@ -35,6 +35,9 @@ std::string StateDump(const clsNote& n) {
 // later events, or "K" on D and E. Text that holds a state word but starts with no command of
 // the table cannot come from the parser.
 bool WritesNothing(const clsNote& n) {
+  const bool silentK = (n.Trk == "D" || n.Trk == "E") && n.str == "K";
+  // Every state word holds one of these letters; most commands hold none.
+  if (n.str.text().find_first_of("EMD<>@voqPT") == std::string::npos) return silentK;
   for (const auto& word : StateCommands) {
     if (!Contains(n.str, word)) continue;
     if (n.str == word) return true;
@@ -42,7 +45,7 @@ bool WritesNothing(const clsNote& n) {
     if (!StartsWithTableCommand(n.str)) throw ConversionStop("あるのか･･･");
     return false;
   }
-  return (n.Trk == "D" || n.Trk == "E") && n.str == "K";
+  return silentK;
 }
 
 std::string CommandText(const clsNote& n) { return WritesNothing(n) ? "" : n.str + n.Val1 + n.Length; }
