@@ -119,22 +119,29 @@ NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
   return note;
 }
 
-// Equal neighbouring steps of one event become one note; the notes by group position.
-std::vector<NoteList> Join(const StepRuns& steps, int32_t unit, size_t events) {
-  std::vector<NoteList> byId(events + 1);
+// A joined note and the group position of the event it belongs to.
+struct Joined {
+  int32_t id;
+  NotePtr note;
+};
+
+// Equal neighbouring steps of one event become one note. Step ids never decrease (a rest takes
+// the id before it), so the notes come in order of group position.
+std::vector<Joined> Join(const StepRuns& steps, int32_t unit) {
+  std::vector<Joined> joined;
   int64_t h = 0;
   for (size_t i = 0; i < steps.size(); ++i) {
     if (i > 0) {
       const StepRun& prev = steps[i - 1];
       if (!steps[i].step.CheckNote(prev.step) || steps[i].id != prev.id) {
-        byId[static_cast<size_t>(prev.id)].push_back(JoinedNote(prev, h, unit));
+        joined.push_back({prev.id, JoinedNote(prev, h, unit)});
         h = 0;
       }
     }
     h += steps[i].count;
   }
-  byId[static_cast<size_t>(steps.back().id)].push_back(JoinedNote(steps.back(), h, unit));
-  return byId;
+  joined.push_back({steps.back().id, JoinedNote(steps.back(), h, unit)});
+  return joined;
 }
 
 }  // namespace
@@ -167,8 +174,10 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
     first.count = waitSteps;
     s.echo.insert(s.echo.begin(), std::move(first));
   }
-  std::vector<NoteList> byId = Join(FillGaps(s.main, s.echo), unit, group.colNote.size());
+  const std::vector<Joined> joined = Join(FillGaps(s.main, s.echo), unit);
   NoteList out;
+  out.reserve(group.colNote.size() + joined.size());
+  size_t k = 0;  // joined notes before k are placed
   for (size_t j = 1; j <= group.colNote.size(); ++j) {
     const NotePtr& ev = group.colNote[j - 1];
     if (!ev->IsNote()) {
@@ -176,9 +185,9 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
       out.push_back(ev);
       continue;
     }
-    for (const auto& r : byId[j]) {
-      r->Q = 8;
-      out.push_back(r);
+    for (; k < joined.size() && joined[k].id == static_cast<int32_t>(j); ++k) {
+      joined[k].note->Q = 8;
+      out.push_back(joined[k].note);
     }
   }
   group.colNote = std::move(out);
