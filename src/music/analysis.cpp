@@ -197,7 +197,7 @@ class Cutter {
 // Lengths whose note value rounds to nothing ("%0", "%400", "0.4") count as 0 ticks; say so.
 void ReportUndefinedLengths(Conversion& conv, const NoteList& events) {
   for (const auto& e : events)
-    if (e->IsNote() && !IsDefinedLength(e->OutLen())) conv.AddError("音長を計算できません: " + e->Note + e->OutLen());
+    if (e->IsNote() && !HasDefinedLength(*e)) conv.AddError("音長を計算できません: " + e->Note + e->OutLen());
 }
 
 void DropBeforeStartMarker(NoteList& events) {

@@ -137,28 +137,43 @@ std::string clsNote::OutLen() const {
 
 namespace {
 
-// Ticks of a shared length text, remembered per text: the few distinct lengths of a song are
-// read for nearly every event in every pass. A shared text has one address and never changes.
-int32_t SharedLengthTicks(const SharedText& length) {
+struct LengthFacts {
+  int32_t ticks = 0;
+  bool defined = true;
+};
+
+// What a shared length text is worth, remembered per text: the few distinct lengths of a song
+// are read for nearly every event in every pass. A shared text has one address and never changes.
+const LengthFacts& FactsOf(const SharedText& length) {
   struct Slot {
     const std::string* text = nullptr;
-    int32_t ticks = 0;
+    LengthFacts facts;
   };
   thread_local std::array<Slot, 256> slots;
   const std::string* text = &length.text();
   Slot& slot = slots[(reinterpret_cast<uintptr_t>(text) >> 4) % slots.size()];
-  if (slot.text != text) slot = {text, LengthTicks(*text)};
-  return slot.ticks;
+  if (slot.text != text) slot = {text, {LengthTicks(*text), IsDefinedLength(*text)}};
+  return slot.facts;
+}
+
+// The text OutLen() gives, when it is one of the note's shared texts.
+const SharedText* SharedOutLen(const clsNote& n) {
+  if (n.Length.empty()) return &n.l;
+  if (n.Length[0] == '^' || n.Length[0] == '.') return nullptr;
+  return &n.Length;
 }
 
 }  // namespace
 
 int32_t clsNote::lLen() const {
   if (!IsNote()) return 0;
-  // The same as LengthTicks(OutLen()), without making the text.
-  if (Length.empty()) return SharedLengthTicks(l);
-  if (Length[0] == '^' || Length[0] == '.') return LengthTicks(OutLen());
-  return SharedLengthTicks(Length);
+  const SharedText* length = SharedOutLen(*this);
+  return length ? FactsOf(*length).ticks : LengthTicks(OutLen());
+}
+
+bool HasDefinedLength(const clsNote& n) {
+  const SharedText* length = SharedOutLen(n);
+  return length ? FactsOf(*length).defined : IsDefinedLength(n.OutLen());
 }
 
 std::optional<std::string> TupletShare(int16_t iCnt, std::string_view sLen) {

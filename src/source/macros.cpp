@@ -78,7 +78,7 @@ bool ExpandLetters(const Conversion& conv, std::string piece, size_t already, st
     if (text.empty()) continue;
     std::string_view letter(&c, 1);
     if (already + ReplacedSize(piece, letter, text) > kMaxExpandedLine) return false;
-    piece = ReplaceAll(piece, letter, text);
+    ReplaceAllIn(piece, letter, text);
   }
   out += piece;
   return true;

@@ -12,6 +12,7 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 // Position of the first marker combination in search order; false when there is none.
 bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& label, int16_t& jump) {
+  if (!Contains(upper, "@LABEL") && !Contains(upper, "@JUMP")) return false;  // most lines
   for (const std::string_view marker : {"@LABEL", "@JUMP"}) {
     for (char digit = '9'; digit >= '0'; --digit) {
       size_t pos = upper.find(std::string(marker) + digit);
