@@ -23,58 +23,33 @@ const RowsByFirstByte& RowsStartingWith() {
 
 CommandIndex::CommandIndex(std::string_view text) {
   const RowsByFirstByte& starting = RowsStartingWith();
-  for (size_t p = 0; p < text.size(); ++p) {
-    for (size_t r : starting[static_cast<unsigned char>(text[p])]) {
-      if (text.compare(p, CommandTable[r].sString.size(), CommandTable[r].sString) != 0) continue;
-      occurrences_[r].push_back(p);
-      byPosition_.emplace_back(p, r);  // by position, and by row at one position, as MoveTo takes them
-    }
-  }
-  StartOver();
+  for (size_t p = 0; p < text.size(); ++p)
+    for (size_t r : starting[static_cast<unsigned char>(text[p])])
+      if (text.compare(p, CommandTable[r].sString.size(), CommandTable[r].sString) == 0) occurrences_[r].push_back(p);
+  for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, 0);
 }
 
-void CommandIndex::StartOver() {
-  lo_ = passed_ = 0;
-  next_.fill(0);
-  minEnd_.fill(kNowhere);
-  for (size_t r = 0; r < CommandTable.size(); ++r) SetNextEnd(r);
-}
-
-void CommandIndex::MoveTo(size_t lo) {
-  if (lo < lo_) StartOver();
-  lo_ = lo;
-  // Occurrences are passed in order of position, so a row's passed ones are the first of its list.
-  for (; passed_ < byPosition_.size() && byPosition_[passed_].first < lo; ++passed_) {
-    const size_t row = byPosition_[passed_].second;
-    ++next_[row];
-    SetNextEnd(row);
-  }
-}
-
-void CommandIndex::SetNextEnd(size_t row) {
+void CommandIndex::Advance(size_t row, size_t lo) {
   const auto& list = occurrences_[row];
-  size_t node = kLeaves + row;
-  minEnd_[node] = next_[row] < list.size() ? list[next_[row]] + CommandTable[row].sString.size() : kNowhere;
-  for (node /= 2; node >= 1; node /= 2) minEnd_[node] = std::min(minEnd_[2 * node], minEnd_[2 * node + 1]);
-}
-
-// The first row from `fromRow` on in the node's rows [from, to) whose next occurrence ends by hi.
-std::optional<size_t> CommandIndex::FirstRowEndingBy(size_t node, size_t from, size_t to, size_t fromRow,
-                                                     size_t hi) const {
-  if (to <= fromRow || minEnd_[node] > hi) return std::nullopt;
-  if (to - from == 1) return from;
-  const size_t mid = (from + to) / 2;
-  if (auto left = FirstRowEndingBy(2 * node, from, mid, fromRow, hi)) return left;
-  return FirstRowEndingBy(2 * node + 1, mid, to, fromRow, hi);
+  size_t& k = next_[row];
+  while (k < list.size() && list[k] < lo) ++k;
+  nextStart_[row] = k < list.size() ? list[k] : kNowhere;
+  nextEnd_[row] = k < list.size() ? list[k] + CommandTable[row].sString.size() : kNowhere;
 }
 
 std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {
-  if (lo != lo_) MoveTo(lo);
+  if (lo < lo_) {  // start over
+    next_.fill(0);
+    for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, lo);
+  }
+  lo_ = lo;
   // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
   // all later ones.
-  auto row = FirstRowEndingBy(1, 0, kLeaves, fromRow, hi);
-  if (!row) return std::nullopt;
-  return Hit{*row, occurrences_[*row][next_[*row]]};
+  for (size_t row = fromRow; row < CommandTable.size(); ++row) {
+    if (nextStart_[row] < lo) Advance(row, lo);
+    if (nextEnd_[row] <= hi) return Hit{row, nextStart_[row]};
+  }
+  return std::nullopt;
 }
 
 }  // namespace vivivav
