@@ -1,6 +1,8 @@
 #include "effects/echo_steps.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
 #include "music/length.h"
@@ -33,7 +35,7 @@ void AddRun(StepRuns& runs, const clsNote& step, int32_t id, int64_t count) {
 
 // `count` unit steps of A as the melody plays them, and as the echo does; a rest is tied to
 // whatever sounded before it in the group.
-void AddPieces(Slices& s, const EchoNote& A, const std::string& unitText, int32_t count, bool cut,
+void AddPieces(Slices& s, const EchoNote& A, const SharedText& unitText, int32_t count, bool cut,
                const std::string& DelayVol) {
   if (count <= 0) return;
   clsNote piece;
@@ -53,7 +55,7 @@ void AddPieces(Slices& s, const EchoNote& A, const std::string& unitText, int32_
 
 Slices Slice(const std::vector<EchoNote>& notes, int32_t unit, const std::string& DelayVol) {
   Slices s;
-  const std::string unitText = TicksToLength(unit);
+  const SharedText unitText(TicksToLength(unit));
   for (const auto& A : notes) {
     AddPieces(s, A, unitText, A.sounding, false, DelayVol);
     AddPieces(s, A, unitText, A.cutting, true, DelayVol);
@@ -111,11 +113,24 @@ StepRuns FillGaps(const StepRuns& main, const StepRuns& echo) {
   return filled;
 }
 
+// TicksToLength as a shared text, remembered per length: a song joins many notes of few lengths.
+const SharedText& LengthText(int32_t ticks) {
+  struct Slot {
+    bool made = false;
+    int32_t ticks = 0;
+    SharedText text;
+  };
+  thread_local std::array<Slot, 256> slots;
+  Slot& slot = slots[static_cast<uint32_t>(ticks) % slots.size()];
+  if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
+  return slot.text;
+}
+
 NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
   auto note = std::make_shared<clsNote>();
   last.step.Copyto(*note);
   const int64_t ticks = std::min<int64_t>(steps * unit, std::numeric_limits<int32_t>::max());
-  note->Length = TicksToLength(static_cast<int32_t>(ticks));
+  note->Length = LengthText(static_cast<int32_t>(ticks));
   return note;
 }
 
