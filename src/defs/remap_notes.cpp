@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -51,14 +52,38 @@ bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps) {
   return changed;
 }
 
-// Events already looked at, by address: one table for all events at once, where a node set
-// would cost an allocation per event.
+// Events already looked at, by address. Events lie close together in memory, in about the order
+// of the lists, so one bit per possible place over their span is small and is walked nearly in
+// order; where they lie too far apart for that, a table of addresses is used.
 class SeenEvents {
  public:
-  explicit SeenEvents(size_t count) : slots_(std::bit_ceil(2 * count + 2), nullptr) {}
+  explicit SeenEvents(const TrackCollection& tracks) {
+    size_t count = 0;
+    for (const auto& track : tracks)
+      for (const auto& event : track->colNote) {
+        if (!event) continue;
+        const uintptr_t a = Address(event.get());
+        low_ = count == 0 ? a : std::min(low_, a);
+        high_ = count == 0 ? a : std::max(high_, a);
+        ++count;
+      }
+    const uintptr_t places = count == 0 ? 0 : (high_ - low_) / kGrain + 1;
+    if (places <= uintptr_t{64} * (count + 64))
+      bits_.assign(static_cast<size_t>(places / 64 + 1), 0);
+    else
+      slots_.assign(std::bit_ceil(2 * count + 2), nullptr);
+  }
 
   // False when the event was there already.
   bool Insert(const clsNote* event) {
+    if (!bits_.empty()) {
+      const uintptr_t place = (Address(event) - low_) / kGrain;
+      uint64_t& word = bits_[static_cast<size_t>(place / 64)];
+      const uint64_t bit = uint64_t{1} << (place % 64);
+      if (word & bit) return false;
+      word |= bit;
+      return true;
+    }
     const size_t mask = slots_.size() - 1;
     for (size_t i = Hash(event) & mask;; i = (i + 1) & mask) {
       if (slots_[i] == event) return false;
@@ -70,12 +95,17 @@ class SeenEvents {
   }
 
  private:
+  // Events do not overlap, so no two start within one record of each other.
+  static constexpr uintptr_t kGrain = sizeof(clsNote);
+  static uintptr_t Address(const clsNote* event) { return reinterpret_cast<uintptr_t>(event); }
   static size_t Hash(const clsNote* event) {
-    uint64_t x = reinterpret_cast<uintptr_t>(event);
+    uint64_t x = Address(event);
     x = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(x ^ (x >> 29));
   }
 
+  uintptr_t low_ = 0, high_ = 0;
+  std::vector<uint64_t> bits_;
   std::vector<const clsNote*> slots_;
 };
 
@@ -84,9 +114,7 @@ class SeenEvents {
 void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
   std::vector<NumberMap> maps;
   for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf.kind));
-  size_t events = 0;
-  for (const auto& track : Tracks) events += track->colNote.size();
-  SeenEvents seen(events);  // an event listed twice still moves once
+  SeenEvents seen(Tracks);  // an event listed twice still moves once
   for (auto& track : Tracks) {
     bool changed = false;
     for (auto& event : track->colNote)
