@@ -23,9 +23,12 @@ const RowsByFirstByte& RowsStartingWith() {
 
 CommandIndex::CommandIndex(std::string_view text) {
   const RowsByFirstByte& starting = RowsStartingWith();
-  for (size_t p = 0; p < text.size(); ++p)
-    for (size_t r : starting[static_cast<unsigned char>(text[p])])
-      if (text.compare(p, CommandTable[r].sString.size(), CommandTable[r].sString) == 0) occurrences_[r].push_back(p);
+  for (size_t p = 0; p < text.size(); ++p) {
+    for (size_t r : starting[static_cast<unsigned char>(text[p])]) {
+      const std::string_view command = CommandTable[r].sString;  // its first byte matches
+      if (command.size() == 1 || text.substr(p, command.size()) == command) occurrences_[r].push_back(p);
+    }
+  }
   for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, 0);
 }
 
