@@ -43,6 +43,17 @@ void WriteToStandardOutput(const std::vector<std::string>& lines, Encoding encod
     throw ConversionFailure("standard output: " + error);
 }
 
+// What the output needs of a track is its lines; its events, source lines and texts can go
+// before the output is put together, so that the song is not held in every form at once.
+void ReleaseTrackWork(Conversion& conv) {
+  for (auto& track : conv.Tracks) {
+    NoteList().swap(track->colNote);
+    std::vector<clsLine>().swap(track->colLine);
+    std::string().swap(track->preStr);
+    std::string().swap(track->postStr);
+  }
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
@@ -119,7 +130,9 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     if (SameFile(InPath, OutPath))
       throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite the input)");
     RunConversion(conv, InPath, FirstRun);
+    ReleaseTrackWork(conv);
     std::vector<std::string> lines = BuildOutputLines(conv);
+    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `lines`
     std::string error;
     if (OutPath == kStandardStream)
       WriteToStandardOutput(lines, OutputEncodingFor(conv.inputEncoding));
