@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "app/conversion.h"
@@ -25,14 +25,36 @@ constexpr KindField kFields[] = {
     {"@v", &clsNote::v, false, true},   {"@", &clsNote::E, false, true},
 };
 
-using NumberMap = std::map<int16_t, int16_t>;  // number as written -> number after packing
+// Number as written -> number after packing, sorted by the first; only numbers that move are in
+// it. Looked up for every event, so a small sorted array rather than a tree.
+class NumberMap {
+ public:
+  void Add(int16_t from, int16_t to) { moves_.emplace_back(from, to); }
+  // Sorts; of several entries for one number the first added stays.
+  void Finish() {
+    std::stable_sort(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    moves_.erase(std::unique(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 moves_.end());
+    std::erase_if(moves_, [](const auto& m) { return m.first == m.second; });
+  }
+  // The new number, or `value` itself when it does not move.
+  int16_t operator()(int16_t value) const {
+    if (moves_.empty()) return value;
+    auto it = std::lower_bound(moves_.begin(), moves_.end(), value, [](const auto& m, int16_t v) { return m.first < v; });
+    return it != moves_.end() && it->first == value ? it->second : value;
+  }
+
+ private:
+  std::vector<std::pair<int16_t, int16_t>> moves_;
+};
 
 // Each old number goes to the first definition, in collected order, that lists it.
 NumberMap NewNumbers(const DefinitionRegistry& definitions, std::string_view kind) {
   NumberMap map;
   for (const auto& d : definitions)
     if (d->sType == kind)
-      for (int16_t old : d->colOLDIndex) map.emplace(old, d->index);
+      for (int16_t old : d->colOLDIndex) map.Add(old, d->index);
+  map.Finish();
   return map;
 }
 
@@ -44,9 +66,9 @@ bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps) {
     int16_t& value = event.*kFields[f].field;
     if (kFields[f].offAt255 && value == 255) continue;
     if (kFields[f].numbersFromZero && value < 0) continue;
-    auto it = maps[f].find(value);
-    if (it == maps[f].end() || it->second == value) continue;
-    value = it->second;
+    const int16_t moved = maps[f](value);
+    if (moved == value) continue;
+    value = moved;
     changed = true;
   }
   return changed;
