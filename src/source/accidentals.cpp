@@ -29,12 +29,13 @@ std::string RemoveMarkers(std::string text, const std::string& n, const std::str
 
 std::string RewriteAccidentals(AccidentalMemory& memory, std::string text) {
   static const char kLetters[] = "cdefgab";
+  // Most lines hold no marker, and the rewriting below never makes one.
+  const bool markers = Contains(text, "@_");
   for (size_t i = 0; i < 7; ++i) {
     const std::string n(1, kLetters[i]);
     const std::string N(1, static_cast<char>(kLetters[i] - 'a' + 'A'));
     std::string& m = memory.m[i];
-    // Most lines hold no marker, and the rewriting below never makes one.
-    if (Contains(text, "@_")) {
+    if (markers) {
       UpdateMemory(text, n, N, m);
       text = RemoveMarkers(std::move(text), n, N);
     }
