@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "effects/echo.h"
 #include "music/length.h"
 
 namespace vivivav {
@@ -36,7 +37,7 @@ void AddRun(StepRuns& runs, const clsNote& step, int32_t id, int64_t count) {
 // `count` unit steps of A as the melody plays them, and as the echo does; a rest is tied to
 // whatever sounded before it in the group.
 void AddPieces(Slices& s, const EchoNote& A, const SharedText& unitText, int32_t count, bool cut,
-               const std::string& DelayVol) {
+               std::optional<int16_t> echoVolume) {
   if (count <= 0) return;
   clsNote piece;
   A.note->Copyto(piece);
@@ -49,16 +50,17 @@ void AddPieces(Slices& s, const EchoNote& A, const SharedText& unitText, int32_t
     id = s.main.back().id;
   }
   AddRun(s.main, piece, id, count);
-  piece.SetVol(DelayVol);
+  if (echoVolume) piece.v = *echoVolume;  // SetVol(DelayVol), worked out once per group
   AddRun(s.echo, piece, id, count);
 }
 
 Slices Slice(const std::vector<EchoNote>& notes, int32_t unit, const std::string& DelayVol) {
   Slices s;
   const SharedText unitText(TicksToLength(unit));
+  const std::optional<int16_t> echoVolume = EchoVolume(DelayVol);
   for (const auto& A : notes) {
-    AddPieces(s, A, unitText, A.sounding, false, DelayVol);
-    AddPieces(s, A, unitText, A.cutting, true, DelayVol);
+    AddPieces(s, A, unitText, A.sounding, false, echoVolume);
+    AddPieces(s, A, unitText, A.cutting, true, echoVolume);
   }
   return s;
 }

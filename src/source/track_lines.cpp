@@ -44,7 +44,8 @@ TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount) {
   parts.letters = line.substr(0, letterCount);
   std::string rest = TrimBlanks(std::string_view(line).substr(letterCount));
   size_t at = 0, size = 0;
-  if (FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
+  // Markers start with "@": a line without one is not made upper case to look for them.
+  if (Contains(rest, "@") && FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
     parts.text = rest.substr(0, at);
     parts.afterMarker = rest.substr(at + size);
   } else {
