@@ -25,7 +25,6 @@ Pool& ThePool() {
   return *pool;
 }
 
-const std::string kEmpty;
 
 // The pool is shared and locked; a short text was nearly always looked up a moment ago, so each
 // thread remembers its recent short texts in a small table of its own first.
@@ -39,8 +38,6 @@ size_t QuickHash(std::string_view text) {
 }
 
 }  // namespace
-
-SharedText::SharedText() : text_(&kEmpty) {}
 
 const std::string* SharedText::Intern(std::string_view text) {
   if (text.empty()) return &kEmpty;

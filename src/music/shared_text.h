@@ -10,7 +10,7 @@ namespace vivivav {
 
 class SharedText {
  public:
-  SharedText();
+  SharedText() : text_(&kEmpty) {}
   explicit SharedText(std::string_view text) : text_(Intern(text)) {}
 
   SharedText& operator=(std::string_view text) {
@@ -39,9 +39,12 @@ class SharedText {
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_; }
   friend bool operator==(const SharedText& a, std::string_view b) { return *a.text_ == b; }
   friend bool operator==(const SharedText& a, const std::string& b) { return *a.text_ == b; }
-  friend bool operator==(const SharedText& a, const char* b) { return *a.text_ == b; }
+  // Through string_view, so that the length of a literal is known at once and decides most cases.
+  friend bool operator==(const SharedText& a, const char* b) { return std::string_view(*a.text_) == std::string_view(b); }
 
  private:
+  static constinit inline const std::string kEmpty{};  // ready before any dynamic initialisation
+
   // The one copy of `text`; copies live until the program ends and are shared by all threads.
   static const std::string* Intern(std::string_view text);
 
