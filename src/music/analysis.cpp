@@ -132,7 +132,7 @@ class Cutter {
     if (!hit) {
       clsNote e;
       e.Init(track_);
-      e.str = std::string(text_.substr(task.lo, task.hi - task.lo));
+      e.str = text_.substr(task.lo, task.hi - task.lo);
       KeepEvent(events_, std::move(e));
       return;
     }

@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
-#include <cstdint>
 
 #include "app/common.h"
 #include "music/note.h"
