@@ -58,7 +58,8 @@ std::string clsNote::OutStr(const clsNote* PreNote) const {
     if (!IsNote()) return Note + Length;
     std::string s = OutStrSub(*PreNote);
     if (Oct != PreNote->Oct) s += OutOct(Oct, PreNote->Oct);
-    return s + NoteWithLength(Note, Length);
+    s += NoteWithLength(Note, Length);
+    return s;
   }
   if (str == "?") return StateDump(*this);
   return CommandText(*this);
