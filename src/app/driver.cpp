@@ -83,8 +83,11 @@ void EffectsStage(Conversion& conv) {
       track->Delay(conv);
     }
     if (Contains(s.CompileTrack, track->Trk)) track->MakecolOut(conv);
-    if (conv.releaseTrackWork) ReleaseTrackWork(*track);
   }
+  // All at once at the end: events freed between tracks would scatter the next track's new
+  // events over their holes, which costs more time than the memory is worth.
+  if (conv.releaseTrackWork)
+    for (auto& track : conv.Tracks) ReleaseTrackWork(*track);
 }
 
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
