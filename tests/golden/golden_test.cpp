@@ -45,7 +45,9 @@ TEST_P(Golden, OutputMatchesByteForByte) {
   if (fs::exists(src / "expected_messages.txt")) {
     std::istringstream lines(ReadFile((src / "expected_messages.txt").string()));
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty()) EXPECT_NE(r.err.find(line), std::string::npos) << "missing message: " << line << "\n" << r.err;
+      if (!line.empty()) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << "missing message: " << line << "\n" << r.err;
+      }
   }
   if (fs::exists(src / "expected_files")) {
     for (const auto& e : fs::directory_iterator(src / "expected_files"))
