@@ -40,6 +40,10 @@ std::string ReplaceAll(std::string_view text, std::string_view search, std::stri
   return result;
 }
 
+void ReplaceAllIn(std::string& text, std::string_view search, std::string_view replacement) {
+  if (!search.empty() && text.find(search) != std::string::npos) text = ReplaceAll(text, search, replacement);
+}
+
 namespace {
 
 bool IsSkippable(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -61,6 +65,27 @@ double ReadRadix(std::string_view text, size_t i, int base) {
   return value;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Signed digits, perhaps ending in a point, with nothing after them that could go on with the
+// number: how nearly every length and value is written. Read exactly (at most 15 digits are
+// exact in a double) without the text for strtod; false for anything else.
+bool ReadPlainNumber(std::string_view text, size_t i, double& value) {
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const size_t first = i;
+  double x = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) x = x * 10 + (text[i] - '0');
+  if (i == first || i - first > 15) return false;
+  if (i < text.size() && text[i] == '.') ++i;
+  if (i < text.size()) {
+    const char c = text[i];
+    if (IsDigit(c) || IsSkippable(c) || c == 'e' || c == 'E') return false;
+  }
+  value = negative ? -x : x;
+  return true;
+}
+
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
@@ -74,6 +99,7 @@ double LeadingNumber(std::string_view text) {
     if (k == 'H') return ReadRadix(text, i + 2, 16);
     if (k == 'O') return ReadRadix(text, i + 2, 8);
   }
+  if (double plain; ReadPlainNumber(text, i, plain)) return plain;
   std::string number;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     number += text[i++];

@@ -19,6 +19,8 @@ TextList SplitToList(std::string_view text, std::string_view separator);
 
 // Replaces every occurrence left to right; the inserted text is never searched again.
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+// The same in place; the text is left untouched when `search` does not occur in it.
+void ReplaceAllIn(std::string& text, std::string_view search, std::string_view replacement);
 
 inline int16_t MaxOf(int16_t a, int16_t b) { return b < a ? a : b; }
 inline int16_t MinOf(int16_t a, int16_t b) { return a < b ? a : b; }

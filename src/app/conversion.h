@@ -40,6 +40,9 @@ class Conversion {
   // Every file the loader read for this conversion, the input and its includes, as opened
   // (so that a watch can follow them); the loader appends to it.
   std::vector<std::string> sourceFiles;
+  // Set by the driver, which needs of a track only its output lines: each track's events and
+  // texts then go as soon as those are made (tests and callers that look at tracks leave it off).
+  bool releaseTrackWork = false;
 
   const Settings& settings() const { return session.settings; }
   void AddError(const std::string& message) { errors.AddError(message); }

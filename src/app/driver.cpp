@@ -44,6 +44,15 @@ void WriteToStandardOutput(const std::vector<std::string>& lines, Encoding encod
     throw ConversionFailure("standard output: " + error);
 }
 
+// What the output needs of a track is its lines; its events, source lines and texts can go once
+// those are made, so that the song is not held in every form at once.
+void ReleaseTrackWork(clsTrack& track) {
+  NoteList().swap(track.colNote);
+  std::vector<clsLine>().swap(track.colLine);
+  std::string().swap(track.preStr);
+  std::string().swap(track.postStr);
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
@@ -51,6 +60,10 @@ void AnalysisStage(Conversion& conv) {
   for (auto& track : conv.Tracks) {
     track->Analysis(conv);
     if (!prefix.empty()) track->DebugFileOut(conv, prefix + track->Trk + ".txt");
+    if (conv.releaseTrackWork) {  // read by nothing after this
+      std::vector<clsLine>().swap(track->colLine);
+      std::string().swap(track->preStr);
+    }
   }
   KeptRegistries& kept = conv.session.kept;
   PackRegistry(conv, kept.EP, conv.KeptCount.EP);
@@ -81,6 +94,10 @@ void EffectsStage(Conversion& conv) {
                     track->Trk + "を加えてください");
     }
   }
+  // All at once at the end: events freed between tracks would scatter the next track's new
+  // events over their holes, which costs more time than the memory is worth.
+  if (conv.releaseTrackWork)
+    for (auto& track : conv.Tracks) ReleaseTrackWork(*track);
 }
 
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
@@ -128,8 +145,10 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     if (OutPath.empty()) throw ConversionFailure("出力ファイル名がありません (no output file name given)");
     if (SameFile(InPath, OutPath))
       throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite the input)");
+    conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
     std::vector<std::string> lines = BuildOutputLines(conv);
+    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `lines`
     std::string error;
     if (OutPath == kStandardStream)
       WriteToStandardOutput(lines, OutputEncodingFor(conv.inputEncoding));

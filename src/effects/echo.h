@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "music/note.h"
@@ -24,5 +25,7 @@ struct clsDelay {
 
 // The message for a "@DL" definition without exactly three values.
 std::string DelayDefinitionError(int16_t DL);
+// The volume SetVol gives for a volume text, or nothing when the text leaves the volume alone.
+std::optional<int16_t> EchoVolume(const std::string& strVol);
 
 }  // namespace vivivav

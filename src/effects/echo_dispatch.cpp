@@ -59,8 +59,13 @@ std::string DelayDefinitionError(int16_t DL) {
   return "定義エラー！\r\n\r\n@DL" + Dec(DL) + " が正しく定義されていません。";
 }
 
+std::optional<int16_t> EchoVolume(const std::string& strVol) {
+  if (auto x = VolumeNumber(strVol)) return SaturateToInt16(*x);
+  return std::nullopt;
+}
+
 void clsNote::SetVol(const std::string& strVol) {
-  if (auto x = VolumeNumber(strVol)) v = SaturateToInt16(*x);
+  if (auto x = EchoVolume(strVol)) v = *x;
 }
 
 // An "@v" echo volume names a definition that packing may have renumbered: follow it as the

@@ -1,8 +1,11 @@
 #include "effects/echo_steps.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
+#include "effects/echo.h"
 #include "music/length.h"
 
 namespace vivivav {
@@ -33,8 +36,8 @@ void AddRun(StepRuns& runs, const clsNote& step, int32_t id, int64_t count) {
 
 // `count` unit steps of A as the melody plays them, and as the echo does; a rest is tied to
 // whatever sounded before it in the group.
-void AddPieces(Slices& s, const EchoNote& A, const std::string& unitText, int32_t count, bool cut,
-               const std::string& DelayVol) {
+void AddPieces(Slices& s, const EchoNote& A, const SharedText& unitText, int32_t count, bool cut,
+               std::optional<int16_t> echoVolume) {
   if (count <= 0) return;
   clsNote piece;
   A.note->Copyto(piece);
@@ -47,16 +50,17 @@ void AddPieces(Slices& s, const EchoNote& A, const std::string& unitText, int32_
     id = s.main.back().id;
   }
   AddRun(s.main, piece, id, count);
-  piece.SetVol(DelayVol);
+  if (echoVolume) piece.v = *echoVolume;  // SetVol(DelayVol), worked out once per group
   AddRun(s.echo, piece, id, count);
 }
 
 Slices Slice(const std::vector<EchoNote>& notes, int32_t unit, const std::string& DelayVol) {
   Slices s;
-  const std::string unitText = TicksToLength(unit);
+  const SharedText unitText(TicksToLength(unit));
+  const std::optional<int16_t> echoVolume = EchoVolume(DelayVol);
   for (const auto& A : notes) {
-    AddPieces(s, A, unitText, A.sounding, false, DelayVol);
-    AddPieces(s, A, unitText, A.cutting, true, DelayVol);
+    AddPieces(s, A, unitText, A.sounding, false, echoVolume);
+    AddPieces(s, A, unitText, A.cutting, true, echoVolume);
   }
   return s;
 }
@@ -111,30 +115,50 @@ StepRuns FillGaps(const StepRuns& main, const StepRuns& echo) {
   return filled;
 }
 
+// TicksToLength as a shared text, remembered per length: a song joins many notes of few lengths.
+const SharedText& LengthText(int32_t ticks) {
+  struct Slot {
+    bool made = false;
+    int32_t ticks = 0;
+    SharedText text;
+  };
+  thread_local std::array<Slot, 256> slots;
+  Slot& slot = slots[static_cast<uint32_t>(ticks) % slots.size()];
+  if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
+  return slot.text;
+}
+
 NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
   auto note = std::make_shared<clsNote>();
   last.step.Copyto(*note);
   const int64_t ticks = std::min<int64_t>(steps * unit, std::numeric_limits<int32_t>::max());
-  note->Length = TicksToLength(static_cast<int32_t>(ticks));
+  note->Length = LengthText(static_cast<int32_t>(ticks));
   return note;
 }
 
-// Equal neighbouring steps of one event become one note; the notes by group position.
-std::vector<NoteList> Join(const StepRuns& steps, int32_t unit, size_t events) {
-  std::vector<NoteList> byId(events + 1);
+// A joined note and the group position of the event it belongs to.
+struct Joined {
+  int32_t id;
+  NotePtr note;
+};
+
+// Equal neighbouring steps of one event become one note. Step ids never decrease (a rest takes
+// the id before it), so the notes come in order of group position.
+std::vector<Joined> Join(const StepRuns& steps, int32_t unit) {
+  std::vector<Joined> joined;
   int64_t h = 0;
   for (size_t i = 0; i < steps.size(); ++i) {
     if (i > 0) {
       const StepRun& prev = steps[i - 1];
       if (!steps[i].step.CheckNote(prev.step) || steps[i].id != prev.id) {
-        byId[static_cast<size_t>(prev.id)].push_back(JoinedNote(prev, h, unit));
+        joined.push_back({prev.id, JoinedNote(prev, h, unit)});
         h = 0;
       }
     }
     h += steps[i].count;
   }
-  byId[static_cast<size_t>(steps.back().id)].push_back(JoinedNote(steps.back(), h, unit));
-  return byId;
+  joined.push_back({steps.back().id, JoinedNote(steps.back(), h, unit)});
+  return joined;
 }
 
 }  // namespace
@@ -167,8 +191,10 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
     first.count = waitSteps;
     s.echo.insert(s.echo.begin(), std::move(first));
   }
-  std::vector<NoteList> byId = Join(FillGaps(s.main, s.echo), unit, group.colNote.size());
+  const std::vector<Joined> joined = Join(FillGaps(s.main, s.echo), unit);
   NoteList out;
+  out.reserve(group.colNote.size() + joined.size());
+  size_t k = 0;  // joined notes before k are placed
   for (size_t j = 1; j <= group.colNote.size(); ++j) {
     const NotePtr& ev = group.colNote[j - 1];
     if (!ev->IsNote()) {
@@ -176,9 +202,9 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
       out.push_back(ev);
       continue;
     }
-    for (const auto& r : byId[j]) {
-      r->Q = 8;
-      out.push_back(r);
+    for (; k < joined.size() && joined[k].id == static_cast<int32_t>(j); ++k) {
+      joined[k].note->Q = 8;
+      out.push_back(joined[k].note);
     }
   }
   group.colNote = std::move(out);

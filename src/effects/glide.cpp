@@ -1,6 +1,8 @@
 #include "effects/glide.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -71,19 +73,14 @@ std::string GlideFault(const clsNote& S) {
   return "";
 }
 
-EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T) {
-  if (!GlideFault(S).empty()) return nullptr;
-  auto E = std::make_shared<clsEnvelope>();
-  E->sType = "@EP";
-  E->bNew = true;
+namespace {
+
+// The values of a glide: `hold` frames on the first note, then the change of `d` in `steps` frames.
+std::vector<std::string> GlideValues(int32_t hold, int32_t d, int32_t steps) {
   std::vector<int32_t> values;
-  const int32_t hold = *LenFrames(S.Tempo, static_cast<int16_t>(S.lLen()));
-  const int32_t d = PeriodDiff(S.NoteNum(), T.NoteNum());
   const bool jump = d >= 127;
   if (jump) values.push_back(-d);
   for (int32_t i = 1; i < hold; ++i) values.push_back(0);
-  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
-  const int32_t steps = S.lPORLen() == 0 ? 0 : *LenFrames(S.Tempo, S.lPORLen());
   // The product d * g is taken wide: only the quotient, which never exceeds d, has to fit.
   int32_t f = 0;
   for (int32_t g = 1; g <= steps; ++g) {
@@ -96,9 +93,43 @@ EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T) {
   if (jump && sum != 0) values.push_back(static_cast<int32_t>(-sum));
   if (!jump && sum != d) values.push_back(static_cast<int32_t>(d - sum));
   values.push_back(0);
-  for (int32_t x : values) E->colValue.push_back(Dec(x));
-  E->OutLine();
-  return E;
+  std::vector<std::string> texts;
+  texts.reserve(values.size());
+  for (int32_t x : values) texts.push_back(Dec(x));
+  return texts;
+}
+
+// A new envelope with the values of a glide; a song has few distinct glides, so each thread
+// remembers the envelopes it made last and copies them.
+EnvelopePtr GlideEnvelope(int32_t hold, int32_t d, int32_t steps) {
+  struct Slot {
+    bool made = false;
+    int32_t hold = 0, d = 0, steps = 0;
+    clsEnvelope envelope;
+  };
+  thread_local std::array<Slot, 64> slots;
+  const uint32_t key = static_cast<uint32_t>(hold) * 31u * 31u + static_cast<uint32_t>(d) * 31u + static_cast<uint32_t>(steps);
+  Slot& slot = slots[key % slots.size()];
+  if (!slot.made || slot.hold != hold || slot.d != d || slot.steps != steps) {
+    clsEnvelope E;
+    E.sType = "@EP";
+    E.bNew = true;
+    E.colValue = GlideValues(hold, d, steps);
+    E.OutLine();
+    slot = {true, hold, d, steps, std::move(E)};
+  }
+  return std::make_shared<clsEnvelope>(slot.envelope);
+}
+
+}  // namespace
+
+EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T) {
+  if (!GlideFault(S).empty()) return nullptr;
+  const int32_t hold = *LenFrames(S.Tempo, static_cast<int16_t>(S.lLen()));
+  const int32_t d = PeriodDiff(S.NoteNum(), T.NoteNum());
+  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
+  const int32_t steps = S.lPORLen() == 0 ? 0 : *LenFrames(S.Tempo, S.lPORLen());
+  return GlideEnvelope(hold, d, steps);
 }
 
 }  // namespace vivivav

@@ -74,30 +74,31 @@ GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T) {
 void clsTrack::Portament(Conversion& conv) {
   SortByIndex(conv.session.kept.EP);
   // Markers are handled from the end; `later` holds the events after position k, nearest last.
+  // Events move into it (the list is rebuilt at the end and nothing reads a moved place again).
   NoteList later;
+  later.reserve(colNote.size());
   size_t k = colNote.size();
   for (; k > 0; --k) {
-    const NotePtr& ev = colNote[k - 1];
+    NotePtr& ev = colNote[k - 1];
     if (ev->str != "*") {
-      later.push_back(ev);
+      later.push_back(std::move(ev));
       continue;
     }
     if (k == 1 || later.empty()) {
       conv.AddError("ポルタメントの前か後に音がありません: トラック" + Trk);
-      later.push_back(ev);
+      later.push_back(std::move(ev));
       continue;
     }
     GlideResult r = Glide(conv, *colNote[k - 2], *later.back());
     if (r == GlideResult::RegistryFull) break;
     if (r == GlideResult::Left) {
-      later.push_back(ev);
+      later.push_back(std::move(ev));
       continue;
     }
     later.pop_back();
   }
-  NoteList out(colNote.begin(), colNote.begin() + static_cast<std::ptrdiff_t>(k));
-  out.insert(out.end(), later.rbegin(), later.rend());
-  colNote = std::move(out);
+  colNote.resize(k);
+  colNote.insert(colNote.end(), std::make_move_iterator(later.rbegin()), std::make_move_iterator(later.rend()));
 }
 
 }  // namespace vivivav

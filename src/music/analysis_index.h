@@ -22,11 +22,24 @@ class CommandIndex {
     size_t pos;  // first position of the command wholly inside the piece
   };
   // The first row, from `fromRow` on, that occurs wholly inside the piece [lo, hi) of the text.
-  std::optional<Hit> FirstRow(size_t fromRow, size_t lo, size_t hi) const;
+  // The parser asks with `lo` never going back, so each occurrence is passed once; a call with a
+  // smaller `lo` than the one before is answered too, after starting over.
+  std::optional<Hit> FirstRow(size_t fromRow, size_t lo, size_t hi);
 
  private:
+  static constexpr size_t kNowhere = static_cast<size_t>(-1);
+
+  // Moves the row on to its first occurrence at or after lo.
+  void Advance(size_t row, size_t lo);
+
   std::array<std::vector<size_t>, CommandTable.size()> occurrences_;
-  std::vector<size_t> presentRows_;  // rows that occur at all, in table order
+  // Per row its current occurrence and where that starts and ends (kNowhere: none left). A row
+  // moves on only when a split looks at it, and starts and ends lie side by side, so a split
+  // looks through the rows in one short run.
+  std::array<size_t, CommandTable.size()> next_{};
+  std::array<size_t, CommandTable.size()> nextStart_{};
+  std::array<size_t, CommandTable.size()> nextEnd_{};
+  size_t lo_ = 0;
 };
 
 }  // namespace vivivav

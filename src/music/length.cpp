@@ -1,8 +1,10 @@
 #include "music/length.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -45,16 +47,38 @@ std::optional<int16_t> TryPieceTicks(std::string_view piece) {
 
 int16_t PieceTicks(std::string_view piece) { return TryPieceTicks(piece).value_or(0); }
 
+namespace {
+
+// Calls f on each piece between "^" as SplitToList cuts them (an empty text has none, a
+// trailing "^" adds none), without making a list: lengths are read for every event.
+template <class F>
+void ForEachPiece(std::string_view text, F f) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = std::min(text.find('^', start), text.size());
+    if (!f(text.substr(start, end - start))) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 int32_t LengthTicks(std::string_view text) {
   int64_t sum = 0;
-  for (const auto& piece : SplitToList(text, "^")) sum += PieceTicks(piece);
+  ForEachPiece(text, [&](std::string_view piece) {
+    sum += PieceTicks(piece);
+    return true;
+  });
   return Saturate32(sum);
 }
 
 bool IsDefinedLength(std::string_view text) {
-  for (const auto& piece : SplitToList(text, "^"))
-    if (!piece.empty() && !TryPieceTicks(piece)) return false;
-  return true;
+  bool defined = true;
+  ForEachPiece(text, [&](std::string_view piece) {
+    defined = piece.empty() || TryPieceTicks(piece).has_value();
+    return defined;
+  });
+  return defined;
 }
 
 std::string TicksToLength(int32_t t) {
@@ -111,9 +135,45 @@ std::string clsNote::OutLen() const {
   return Length;
 }
 
+namespace {
+
+struct LengthFacts {
+  int32_t ticks = 0;
+  bool defined = true;
+};
+
+// What a shared length text is worth, remembered per text: the few distinct lengths of a song
+// are read for nearly every event in every pass. A shared text has one address and never changes.
+const LengthFacts& FactsOf(const SharedText& length) {
+  struct Slot {
+    const std::string* text = nullptr;
+    LengthFacts facts;
+  };
+  thread_local std::array<Slot, 256> slots;
+  const std::string* text = &length.text();
+  Slot& slot = slots[(reinterpret_cast<uintptr_t>(text) >> 4) % slots.size()];
+  if (slot.text != text) slot = {text, {LengthTicks(*text), IsDefinedLength(*text)}};
+  return slot.facts;
+}
+
+// The text OutLen() gives, when it is one of the note's shared texts.
+const SharedText* SharedOutLen(const clsNote& n) {
+  if (n.Length.empty()) return &n.l;
+  if (n.Length[0] == '^' || n.Length[0] == '.') return nullptr;
+  return &n.Length;
+}
+
+}  // namespace
+
 int32_t clsNote::lLen() const {
   if (!IsNote()) return 0;
-  return LengthTicks(OutLen());
+  const SharedText* length = SharedOutLen(*this);
+  return length ? FactsOf(*length).ticks : LengthTicks(OutLen());
+}
+
+bool HasDefinedLength(const clsNote& n) {
+  const SharedText* length = SharedOutLen(n);
+  return length ? FactsOf(*length).defined : IsDefinedLength(n.OutLen());
 }
 
 std::optional<std::string> TupletShare(int16_t iCnt, std::string_view sLen) {

@@ -21,6 +21,9 @@ int16_t PieceTicks(std::string_view piece);
 int32_t LengthTicks(std::string_view text);
 // True when every non-empty piece of the text has a defined length.
 bool IsDefinedLength(std::string_view text);
+struct clsNote;
+// IsDefinedLength(n.OutLen()), without making the text.
+bool HasDefinedLength(const clsNote& n);
 // A length text worth exactly t ticks, whole notes and note values tied with "^"; "" for t <= 0.
 std::string TicksToLength(int32_t t);
 // Greatest common divisor, except that equal arguments give themselves and a zero gives 0.

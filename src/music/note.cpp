@@ -59,12 +59,13 @@ void clsNote::Copyto(clsNote& t) const {
 }
 
 bool clsNote::IsNote() const {
-  if (StartsWith(Note, "@n")) return true;
   if (Note.empty()) return false;
   switch (Note[0]) {
     case 'c': case 'd': case 'e': case 'f': case 'g': case 'a': case 'b':
     case 'w': case 'r': case 'n':
       return true;
+    case '@':
+      return Note.size() >= 2 && Note[1] == 'n';  // "@n"
     default:
       return false;
   }

@@ -7,23 +7,27 @@
 #include <vector>
 
 #include "app/common.h"
+#include "music/shared_text.h"
 
 namespace vivivav {
 
 class Conversion;
 struct clsTrack;
 
-// One event of a track with a full copy of the track state in force when it was made.
+// One event of a track with a full copy of the track state in force when it was made. Its texts
+// are SharedText: an event costs a few pointers for them, not a string each.
 struct clsNote {
-  std::string Trk;
-  std::string str;
-  std::string Val1;
+  // Texts first, then the numbers, so that the record has no padding.
+  SharedText Trk;
+  SharedText str;
+  SharedText Val1;
+  SharedText Note;
+  SharedText Length;
+  SharedText Tempo;
+  SharedText l;
+  SharedText POR;
   int16_t Oct = 0;
-  std::string Note;
-  std::string Length;
-  std::string Tempo;
   int16_t Q = 0;
-  std::string l;
   int16_t v = 0;
   int16_t VR = 0;
   int16_t E = 0;
@@ -32,7 +36,6 @@ struct clsNote {
   int16_t EP = 0;
   int16_t MP = 0;
   int16_t DL = 0;
-  std::string POR;
   int16_t LoopOut = 0;
   int16_t index = 0;
   int16_t Cnt = 0;
@@ -62,6 +65,8 @@ struct clsNote {
 
   // Note text (output/note_text.cpp). A null PreNote means stand-alone.
   std::string OutStr(const clsNote* PreNote = nullptr) const;
+  // Whether OutStr() of the event alone is not empty, without building it.
+  bool HasText() const;
   std::string OutStrSub(const clsNote& PreNote) const;
   static std::string OutOct(int16_t o1, int16_t o2);
   std::string OutQ() const;
@@ -90,14 +95,14 @@ struct clsLine {
 
 // One track: its lines as read, its collected text, its events and the parser's running state.
 struct clsTrack {
-  std::string Trk;
+  SharedText Trk;
   std::vector<clsLine> colLine;
   TextList colOut;
   NoteList colNote;
-  std::string Tempo;
+  SharedText Tempo;
   int16_t Oct = 0;
   int16_t Q = 0;
-  std::string l;
+  SharedText l;
   int16_t v = 0;
   int16_t VR = 0;
   int16_t E = 0;
@@ -106,7 +111,7 @@ struct clsTrack {
   int16_t EP = 0;
   int16_t MP = 0;
   int16_t DL = 0;
-  std::string POR;
+  SharedText POR;
   // The track's text as analysed, and as rebuilt (blanks and line ends removed).
   std::string preStr;
   std::string postStr;

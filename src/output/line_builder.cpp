@@ -79,7 +79,8 @@ void clsTrack::MakecolOut(Conversion& conv) {
   };
   for (size_t k = 1; k < colNote.size(); ++k) {
     const clsNote& e = *colNote[k];
-    line += e.OutStr(prev) + LoopStartSettings(colNote, closeOf, k);
+    line += e.OutStr(prev);
+    line += LoopStartSettings(colNote, closeOf, k);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line += "  ";

@@ -31,18 +31,24 @@ std::string StateDump(const clsNote& n) {
   return s;
 }
 
-std::string CommandText(const clsNote& n) {
+// A command event that writes nothing: a state word alone, whose effect lives in the fields of
+// later events, or "K" on D and E. Text that holds a state word but starts with no command of
+// the table cannot come from the parser.
+bool WritesNothing(const clsNote& n) {
+  const bool silentK = (n.Trk == "D" || n.Trk == "E") && n.str == "K";
+  // Every state word holds one of these letters; most commands hold none.
+  if (n.str.text().find_first_of("EMD<>@voqPT") == std::string::npos) return silentK;
   for (const auto& word : StateCommands) {
     if (!Contains(n.str, word)) continue;
-    if (n.str == word) return "";
-    // "@t1,150" or "@q2" merely contain a state word and are written as themselves; only text
-    // that no command of the table produced could get here.
+    if (n.str == word) return true;
+    // "@t1,150" or "@q2" merely contain a state word and are written as themselves.
     if (!StartsWithTableCommand(n.str)) throw ConversionStop("あるのか･･･");
-    return n.str + n.Val1 + n.Length;
+    return false;
   }
-  if ((n.Trk == "D" || n.Trk == "E") && n.str == "K") return "";
-  return n.str + n.Val1 + n.Length;
+  return silentK;
 }
+
+std::string CommandText(const clsNote& n) { return WritesNothing(n) ? "" : n.str + n.Val1 + n.Length; }
 
 }  // namespace
 
@@ -52,17 +58,26 @@ std::string clsNote::OutStr(const clsNote* PreNote) const {
     if (!IsNote()) return Note + Length;
     std::string s = OutStrSub(*PreNote);
     if (Oct != PreNote->Oct) s += OutOct(Oct, PreNote->Oct);
-    return s + NoteWithLength(Note, Length);
+    s += NoteWithLength(Note, Length);
+    return s;
   }
   if (str == "?") return StateDump(*this);
   return CommandText(*this);
 }
 
+// A note's text starts with its name and a state dump with the tempo and "o"; only a command
+// can write nothing.
+bool clsNote::HasText() const {
+  if (!Note.empty() || str == "?") return true;
+  return !WritesNothing(*this) && !(str.empty() && Val1.empty() && Length.empty());
+}
+
 std::string clsNote::OutStrSub(const clsNote& PreNote) const {
   std::string s;
+  // Each text is a one-to-one function of its field, so the fields are compared instead.
   if (Trk != "C" && Trk != "E") {
-    if (OutVol() != PreNote.OutVol()) s += OutVol();
-    if (OutVolR() != PreNote.OutVolR()) s += OutVolR();
+    if (v != PreNote.v) s += OutVol();
+    if (VR != PreNote.VR) s += OutVolR();
   }
   if (E != PreNote.E) s += OutEnv();
   if (Q != PreNote.Q) s += OutQ();

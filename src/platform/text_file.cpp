@@ -212,11 +212,16 @@ bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::stri
 
 bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,
                          std::string& error, std::string_view lineEnd) {
+  size_t size = 0;
+  for (const auto& line : lines) size += line.size() + lineEnd.size();
   std::string utf8;
+  utf8.reserve(size);
   for (const auto& line : lines) {
     utf8 += line;
     utf8 += lineEnd;
   }
+  // UTF-8 and ASCII are written as they are: no second copy of a large output.
+  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii) return WriteBytesAtomic(path, utf8, error);
   std::string bytes;
   if (!EncodeText(utf8, encoding, bytes, error)) return false;
   return WriteBytesAtomic(path, bytes, error);

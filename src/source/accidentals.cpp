@@ -21,7 +21,7 @@ void UpdateMemory(const std::string& text, const std::string& n, const std::stri
 
 std::string RemoveMarkers(std::string text, const std::string& n, const std::string& N) {
   for (const std::string& marker : {"@_" + N + "+", "@_" + n + "+", "@_" + N + "-", "@_" + n + "-", "@_" + N, "@_" + n})
-    text = ReplaceAll(text, marker, "");
+    ReplaceAllIn(text, marker, "");
   return text;
 }
 
@@ -29,19 +29,23 @@ std::string RemoveMarkers(std::string text, const std::string& n, const std::str
 
 std::string RewriteAccidentals(AccidentalMemory& memory, std::string text) {
   static const char kLetters[] = "cdefgab";
+  // Most lines hold no marker, and the rewriting below never makes one.
+  const bool markers = Contains(text, "@_");
   for (size_t i = 0; i < 7; ++i) {
     const std::string n(1, kLetters[i]);
     const std::string N(1, static_cast<char>(kLetters[i] - 'a' + 'A'));
     std::string& m = memory.m[i];
-    UpdateMemory(text, n, N, m);
-    text = RemoveMarkers(std::move(text), n, N);
+    if (markers) {
+      UpdateMemory(text, n, N, m);
+      text = RemoveMarkers(std::move(text), n, N);
+    }
     if (m.empty()) continue;
-    text = ReplaceAll(text, n, n + m);
+    ReplaceAllIn(text, n, n + m);
     // "%" right after a note cancels the remembered sign for that one note.
-    text = ReplaceAll(text, n + m + "%", n);
+    ReplaceAllIn(text, n + m + "%", n);
   }
   for (const auto& [twice, once] : {std::pair{"++", "+"}, {"--", "-"}, {"+-", "-"}, {"-+", "+"}})
-    text = ReplaceAll(text, twice, once);
+    ReplaceAllIn(text, twice, once);
   return text;
 }
 

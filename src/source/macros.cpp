@@ -78,10 +78,16 @@ bool ExpandLetters(const Conversion& conv, std::string piece, size_t already, st
     if (text.empty()) continue;
     std::string_view letter(&c, 1);
     if (already + ReplacedSize(piece, letter, text) > kMaxExpandedLine) return false;
-    piece = ReplaceAll(piece, letter, text);
+    ReplaceAllIn(piece, letter, text);
   }
   out += piece;
   return true;
+}
+
+// Whether a letter of the text has a macro; without one, expansion gives the text itself.
+bool HasMacroLetter(const Conversion& conv, std::string_view text) {
+  const auto& macros = conv.session.LetterMacros;
+  return std::any_of(text.begin(), text.end(), [&](char c) { return c >= 'A' && c <= 'Z' && !macros[c - 'A'].empty(); });
 }
 
 }  // namespace
@@ -115,6 +121,7 @@ std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
 
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
   if (text.empty()) return text;
+  if (text.size() <= kMaxExpandedLine && !HasMacroLetter(conv, text)) return text;  // most lines
   const GuardIndex guards(text);
   // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.
   struct Piece {

@@ -12,6 +12,7 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 // Position of the first marker combination in search order; false when there is none.
 bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& label, int16_t& jump) {
+  if (!Contains(upper, "@LABEL") && !Contains(upper, "@JUMP")) return false;  // most lines
   for (const std::string_view marker : {"@LABEL", "@JUMP"}) {
     for (char digit = '9'; digit >= '0'; --digit) {
       size_t pos = upper.find(std::string(marker) + digit);
@@ -43,7 +44,8 @@ TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount) {
   parts.letters = line.substr(0, letterCount);
   std::string rest = TrimBlanks(std::string_view(line).substr(letterCount));
   size_t at = 0, size = 0;
-  if (FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
+  // Markers start with "@": a line without one is not made upper case to look for them.
+  if (Contains(rest, "@") && FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
     parts.text = rest.substr(0, at);
     parts.afterMarker = rest.substr(at + size);
   } else {

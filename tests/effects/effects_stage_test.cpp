@@ -45,5 +45,25 @@ TEST(EffectsStage, GlideAndTieJoinBeforeTheEcho) {
   }
 }
 
+// The driver asks each track to let go of its events once its lines are made; the lines are the
+// same either way, and a caller that looks at the events afterwards still finds them by default.
+TEST(EffectsStage, ReleasingTrackWorkKeepsTheLinesAndDropsTheEvents) {
+  std::vector<std::string> lines[2];
+  for (bool release : {false, true}) {
+    ConversionFixture f;
+    f.session.settings.CompileTrack = "A";
+    f.conv.releaseTrackWork = release;
+    TrackState s;
+    clsTrack& t = f.AddTrack(Events(s));
+    t.preStr = "c4*e4";
+    EffectsStage(f.conv);
+    lines[release] = t.colOut;
+    EXPECT_EQ(t.colNote.empty(), release);
+    EXPECT_EQ(t.preStr.empty(), release);
+  }
+  EXPECT_FALSE(lines[0].empty());
+  EXPECT_EQ(lines[0], lines[1]);
+}
+
 }  // namespace
 }  // namespace vivivav
