@@ -40,7 +40,7 @@ bool IsIncludeLine(const std::string& line) { return ToUpperAscii(Utf8Prefix(lin
 
 std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
 
-TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir);
+TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir, const std::string& name);
 
 // The places an include name may be found: the current directory first, then beside the
 // including file (a song opened from another folder still finds its includes).
@@ -94,12 +94,12 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   }
   conv.sourceFiles.push_back(PathToUtf8(*found));
   stack.files.push_back(canonical);
-  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path());
+  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path(), name);
   stack.files.pop_back();
   out.insert(out.end(), lines.begin(), lines.end());
 }
 
-TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir) {
+TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir, const std::string& name) {
   TextList out;
   bool blockComment = false;  // each file has its own
   const bool expandIncludes = stack.conv.settings().Include == 1;
@@ -113,6 +113,8 @@ TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& 
     }
     out.push_back(std::move(line));
   }
+  // Everything after a forgotten "*/" is gone; say so rather than lose the rest of a song quietly.
+  if (blockComment) stack.conv.AddError("コメントが閉じていません: " + name);
   return out;
 }
 
@@ -157,7 +159,7 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   } else {
     stack.files.emplace_back();
   }
-  return ProcessLines(stack, RawLines(conv, r.text), dir);
+  return ProcessLines(stack, RawLines(conv, r.text), dir, path);
 }
 
 }  // namespace vivivav

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <random>
+#include <system_error>
+#include <vector>
 
 #include "app/conversion.h"
 #include "app/driver.h"
@@ -25,7 +28,8 @@ inline const std::string& SettingsPath() {
     std::string error;
     WriteBytesAtomic((dir / "inc.mml").string(), "A cdef\r\n$X g8\r\n@EP1 = {1 2}\r\n", error);
     WriteBytesAtomic((dir / "self.mml").string(), "#INCLUDE self.mml\r\nA c\r\n", error);
-    return (dir / "fuzz.ini").string();
+    // One settings file per process: parallel fuzzing workers share the folder.
+    return (dir / ("fuzz-" + std::to_string(std::random_device{}()) + ".ini")).string();
   }();
   return path;
 }
@@ -43,8 +47,11 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
   Session session;
   std::string error;
   std::vector<std::string> warnings;
-  if (WriteBytesAtomic(SettingsPath(), settingsBytes, error))
+  if (WriteBytesAtomic(SettingsPath(), settingsBytes, error)) {
     session.settings = LoadSettings(SettingsPath(), warnings);
+    std::error_code ec;
+    std::filesystem::remove(SettingsPath(), ec);
+  }
   session.settings.CompileTrack = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   session.settings.Separate = 1;
   session.settings.Delay = 1;
