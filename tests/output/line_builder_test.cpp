@@ -122,7 +122,12 @@ TEST(LineBuilder, LoopOpenWithoutCloseStops) {
     TrackFixture f;
     clsTrack& t = f.Parse("A", text);
     EXPECT_THROW(t.MakecolOut(f.conv), ConversionStop) << text;
+    EXPECT_EQ(f.Messages(), Messages{"ループが閉じていません: ["}) << text;
   }
+  TrackFixture f;
+  clsTrack& t = f.Parse("A", "c |:d");
+  EXPECT_THROW(t.MakecolOut(f.conv), ConversionStop);
+  EXPECT_EQ(f.Messages(), Messages{"ループが閉じていません: |:"});
 }
 
 TEST(LineBuilder, UnusableLoopsAreReported) {

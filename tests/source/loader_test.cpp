@@ -60,6 +60,17 @@ TEST(SourceLoader, BlockCommentAcrossLinesKeepsTheTextAfterIt) {
   EXPECT_EQ(f.Load("A c /* one\ntwo\nthree\nfour */ d\nB e\n"), (Lines{"A c ", " d", "B e"}));
 }
 
+TEST(SourceLoader, CommentLeftOpenAtTheEndOfAFileIsReported) {
+  SourceFixture f;
+  std::string sub = f.Write("sub.mml", "B d /* to the end\n");
+  EXPECT_EQ(f.Load("A c\n#INCLUDE " + sub + "\nA e /* x */ f\n"), (Lines{"A c", "B d ", "A e  f"}));
+  EXPECT_EQ(f.Errors(), std::vector<std::string>{"コメントが閉じていません: " + sub});
+  SourceFixture g;
+  const std::string main = g.Write("main.mml", "A c /* x\n");
+  g.Load("A c /* x\n");
+  EXPECT_EQ(g.Errors(), std::vector<std::string>{"コメントが閉じていません: " + main});
+}
+
 TEST(SourceLoader, SemicolonInsideBlockCommentKeepsItOpen) {
   SourceFixture f;
   EXPECT_EQ(f.Load("A c /* x ; */\nA d\nA e */ f\n"), (Lines{"A c ", " f"}));
