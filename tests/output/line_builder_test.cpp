@@ -170,6 +170,14 @@ TEST(LineBuilder, HugeLoopCountsSaturateWithAMessage) {
   EXPECT_EQ(f.Messages()[0].rfind("数値が範囲外です: ", 0), 0u);
 }
 
+TEST(LineBuilder, LoopCountOfAnyNumberOfDigitsSaturates) {
+  TrackFixture f;
+  f.session.settings.Separate = 1;
+  clsTrack& t = f.Parse("A", "[c1]" + Repeat("9", 40) + " d1");
+  t.MakecolOut(f.conv);
+  EXPECT_EQ(t.colNote.back()->PosSt, std::numeric_limits<int32_t>::max());
+}
+
 TEST(LineBuilder, MeasuresPerLineBelowOneCountsAsOne) {
   for (int iMeas : {0, -3}) {
     TrackFixture f;
