@@ -111,6 +111,8 @@ std::vector<BadInput> Rows() {
       // The first event never ends a line, so the first cut comes after the second measure.
       {"MeasuresPerLineZeroWithSeparate", Source("A c1 d1 e1\n"), 0,
        "iMeasが1未満のため1小節ごとに区切ります: iMeas=0", "A o4c1d1  \r\nA e1  \r\n", {"in.mml", "out.mml"}, "out.mml", std::string(kAllOn) + "iMeas=0\n"},
+      {"AnalysisFileInMissingDirectory", Source("A c d\n"), 0, "解析ファイルを書き込めません: nodir/dbg_A.txt",
+       "A o4c4d\r\n", {"in.mml", "out.mml"}, "out.mml", std::string(kAllOn) + "[Debug]\nAnalysisFile=nodir/dbg_\n"},
       {"SettingBeyondSixteenBits", Source("A c1 d1\n"), 0, "iMeas", "A o4c1d1  \r\n", {"in.mml", "out.mml"},
        "out.mml", std::string(kAllOn) + "iMeas=99999\n"},
   };
