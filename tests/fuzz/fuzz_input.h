@@ -55,9 +55,12 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
   session.settings.CompileTrack = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   session.settings.Separate = 1;
   session.settings.Delay = 1;
-  session.settings.AnalysisFile.clear();  // never write files where the input says
   RecordingHost host;
   for (int16_t firstRun : {1, 0}) {  // the second run exercises the kept registries of a batch
+    // Never write files where the input says; the first run writes its debug files into the
+    // fuzzing folder, so that their text is built too.
+    const auto debugPrefix = std::filesystem::path(SettingsPath()).parent_path() / "debug-";
+    session.settings.AnalysisFile = firstRun ? debugPrefix.string() : "";
     Conversion conv(session, host);
     conv.stdinBytes = std::string(source);
     try {
