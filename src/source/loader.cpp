@@ -18,7 +18,21 @@ namespace {
 struct IncludeStack {
   Conversion& conv;
   std::vector<fs::path> files;
+  size_t included = 0;       // files read for "#INCLUDE" lines so far
+  size_t includedBytes = 0;  // and their size
+  bool overReported = false;
 };
+
+// False once the conversion has read its share of included files; says so the first time.
+bool WithinIncludeBudget(IncludeStack& stack, const std::string& name) {
+  if (stack.included < kMaxIncludes && stack.includedBytes <= kMaxIncludedBytes) return true;
+  if (!stack.overReported) {
+    stack.overReported = true;
+    stack.conv.AddError("#INCLUDEが多すぎます: " + name + " (" + Dec(kMaxIncludes) + "回、" +
+                        Dec(kMaxIncludedBytes >> 20) + "MBまで)");
+  }
+  return false;
+}
 
 fs::path CanonicalOf(const fs::path& p) {
   std::error_code ec;
@@ -87,7 +101,10 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     conv.AddError("#INCLUDEの入れ子が深すぎます: " + name + " (" + Dec(kMaxIncludeDepth) + "段まで)");
     return;
   }
+  if (!WithinIncludeBudget(stack, name)) return;
   TextReadResult r = ReadTextFile(PathToUtf8(*found));
+  ++stack.included;
+  stack.includedBytes += r.text.size();
   if (!r.ok) {
     conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText({*found}) + ": " + r.error + ")");
     return;

@@ -51,6 +51,16 @@ void NestedIncludes(const TempDir& d) {
   WriteFile(d.file("in.mml"), "#INCLUDE n0.mml\n");
 }
 
+// Each file includes the next one twice: no cycle, but 2^30 copies of the last file.
+void IncludeBomb(const TempDir& d) {
+  for (int i = 0; i < 30; ++i) {
+    const std::string next = "#INCLUDE b" + std::to_string(i + 1) + ".mml\n";
+    WriteFile(d.file("b" + std::to_string(i) + ".mml"), next + next);
+  }
+  WriteFile(d.file("b30.mml"), "A c\n");
+  WriteFile(d.file("in.mml"), "#INCLUDE b0.mml\n");
+}
+
 std::vector<BadInput> Rows() {
   std::vector<BadInput> rows = {
       {"MissingInput", [](const TempDir&) {}, 1, "in.mml: No such file or directory", ""},
@@ -72,6 +82,7 @@ std::vector<BadInput> Rows() {
       {"TenMegabyteLine", Source("A c" + Repeat(" ", 10'000'000) + "d e\n"), 0, "", "A o4c4de"},
       {"HundredThousandTrackLines", Source(Repeat("A c\nB d\n", 50'000)), 0, "", "B o4d4ddd  dddd"},
       {"IncludesTooDeep", NestedIncludes, 0, "#INCLUDEの入れ子が深すぎます: n63.mml (64段まで)", "A o4c4ccc"},
+      {"IncludeBomb", IncludeBomb, 0, "(10000回、64MBまで)", "A o4c4ccc"},
       {"IncludeCycle",
        [](const TempDir& d) {
          WriteFile(d.file("in.mml"), "#INCLUDE b.mml\nA c\n");

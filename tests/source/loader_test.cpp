@@ -92,6 +92,20 @@ TEST(SourceLoader, OpenCommentDoesNotReachIntoTheIncludedFile) {
   EXPECT_EQ(f.Load("#INCLUDE " + sub + "\nA f\n"), (Lines{"B d */ e", "A f"}));
 }
 
+TEST(SourceLoader, FilesThatIncludeTheNextTwiceStopAtTheIncludeBudget) {
+  SourceFixture f;
+  f.Write("b14.mml", "A c\n");
+  for (int i = 13; i >= 0; --i) {
+    const std::string next = "#INCLUDE " + f.dir.file("b" + std::to_string(i + 1) + ".mml") + "\n";
+    f.Write("b" + std::to_string(i) + ".mml", next + next);
+  }
+  const Lines lines = f.Load("#INCLUDE " + f.dir.file("b0.mml") + "\n");  // 2^14 copies of the last file
+  EXPECT_LE(lines.size(), kMaxIncludes);
+  EXPECT_GT(lines.size(), kMaxIncludes / 4);  // the files between count too
+  ASSERT_EQ(f.Errors().size(), 1u);
+  EXPECT_EQ(f.Errors()[0].rfind("#INCLUDEが多すぎます: ", 0), 0u) << f.Errors()[0];
+}
+
 TEST(SourceLoader, TwoLevelsOfIncludes) {
   SourceFixture f;
   std::string inner = f.Write("inner.mml", "C 1\nC 2\n");
