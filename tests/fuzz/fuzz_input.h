@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -76,4 +76,3 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
 }
 
 }  // namespace vivivav::fuzz
-

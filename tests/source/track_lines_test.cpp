@@ -114,6 +114,22 @@ TEST(JumpWalk, ManyJumpsStillEnd) {
   f.Read(source);
   // Jump k replays the k lines before it: 200 + (1 + ... + 200) lines.
   EXPECT_EQ(f.Out("A").size(), 200u + 200u * 201u / 2u);
+  EXPECT_TRUE(f.Errors().empty());
+}
+
+TEST(JumpWalk, JumpsStopOnceTheyHaveReplayedTheLimit) {
+  std::string source = "A @LABEL1\nB @LABEL1\n";
+  for (int i = 0; i < 1000; ++i) source += "A x@JUMP1\nB y@JUMP1\n";
+  SourceFixture f;
+  f.Read(source);
+  // Unlimited, jump k would replay k lines: half a million in all. The last jump taken passes
+  // the limit by at most the track's 1001 lines.
+  for (const char* track : {"A", "B"}) {
+    EXPECT_GT(f.Out(track).size(), kMaxReplayedLines);
+    EXPECT_LE(f.Out(track).size(), kMaxReplayedLines + 2 * 1001);
+  }
+  EXPECT_EQ(f.Errors(), (std::vector<std::string>{"@JUMPで繰り返す行が多すぎます: A (100000行まで)",
+                                                  "@JUMPで繰り返す行が多すぎます: B (100000行まで)"}));
 }
 
 }  // namespace
