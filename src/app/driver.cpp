@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/paths.h"
-#include "platform/stdio.h"
-
 #include "defs/registry.h"
 #include "music/command_table.h"
+#include "platform/paths.h"
+#include "platform/stdio.h"
 #include "source/read_source_stage.h"
 
 namespace vivivav {
@@ -43,11 +42,27 @@ void WriteToStandardOutput(const std::vector<std::string>& lines, Encoding encod
     throw ConversionFailure("standard output: " + error);
 }
 
+// Every character of track text can become an event of a few hundred bytes, so a source that
+// expands (macros, jumps, includes) into a giant text would take gigabytes; refuse it instead.
+constexpr size_t kMaxTrackCharacters = 1000000;
+
+size_t TrackCharacters(const clsTrack& track) {
+  size_t n = 0;
+  for (const auto& line : track.colOut)
+    n += static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) { return c != ' ' && c != '\t'; }));
+  return n;
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
   const std::string& prefix = conv.settings().AnalysisFile;
+  size_t characters = 0;
   for (auto& track : conv.Tracks) {
+    characters += TrackCharacters(*track);
+    if (characters > kMaxTrackCharacters)
+      throw ConversionFailure("トラックが長すぎます: " + track->Trk + " (全トラックで" + Dec(kMaxTrackCharacters) +
+                              "文字まで)");
     track->Analysis(conv);
     if (!prefix.empty()) track->DebugFileOut(conv, prefix + track->Trk + ".txt");
   }
@@ -86,7 +101,8 @@ std::vector<std::string> BuildOutputLines(Conversion& conv) {
     return out;
   }
   int64_t longest = 0;
-  for (const auto& track : conv.Tracks) longest = std::max<int64_t>(longest, static_cast<int64_t>(track->colOut.size()));
+  for (const auto& track : conv.Tracks)
+    longest = std::max<int64_t>(longest, static_cast<int64_t>(track->colOut.size()));
   // Integer division truncating toward zero; b runs to B inclusive, so a last block may be empty.
   const int64_t blocks = longest / iLine;
   for (int64_t b = 0; b <= blocks; ++b) {

@@ -61,6 +61,16 @@ void IncludeBomb(const TempDir& d) {
   WriteFile(d.file("in.mml"), "#INCLUDE b0.mml\n");
 }
 
+// Each one-letter macro is the next one twice: eight short lines that expand to two million notes.
+void MacroBomb(const TempDir& d) {
+  const std::string letters = "BEFGHIJMNOPQRSTUVWX";  // B is X 2^18 times
+  std::string source;
+  for (size_t i = 0; i + 1 < letters.size(); ++i)
+    source += "$" + letters.substr(i, 1) + " " + letters.substr(i + 1, 1) + letters.substr(i + 1, 1) + "\n";
+  source += "$X c\n";
+  WriteFile(d.file("in.mml"), source + Repeat("A B\n", 8));
+}
+
 std::vector<BadInput> Rows() {
   std::vector<BadInput> rows = {
       {"MissingInput", [](const TempDir&) {}, 1, "in.mml: No such file or directory", ""},
@@ -98,6 +108,10 @@ std::vector<BadInput> Rows() {
       {"InvalidCp932LeadByte", Source("A cde\x80\n"), 1, "bad byte at offset 5", ""},
       // A single line of 10 MB: blanks and notes, so that its size and not its note count is tried.
       {"TenMegabyteLine", Source("A c" + Repeat(" ", 10'000'000) + "d e\n"), 0, "", "A o4c4de"},
+      // Ten million notes would take gigabytes as events: refused before they are made.
+      {"TenMegabyteLineOfNotes", Source("A " + Repeat("c", 10'000'000) + "\n"), 1,
+       "トラックが長すぎます: A (全トラックで1000000文字まで)", ""},
+      {"MacrosThatDoubleEighteenTimes", MacroBomb, 1, "トラックが長すぎます: A", ""},
       {"HundredThousandTrackLines", Source(Repeat("A c\nB d\n", 50'000)), 0, "", "B o4d4ddd  dddd"},
       {"IncludesTooDeep", NestedIncludes, 0, "#INCLUDEの入れ子が深すぎます: n63.mml (64段まで)", "A o4c4ccc"},
       {"IncludeBomb", IncludeBomb, 0, "(10000回、64MBまで)", "A o4c4ccc"},
