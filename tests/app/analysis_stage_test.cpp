@@ -20,16 +20,16 @@ struct StageFixture {
 
 TEST(AnalysisStage, TrackTextOfAMillionCharactersInAllIsAnalysed) {
   StageFixture f;
-  f.Track("A", "r1 \t", 250000);  // blanks and tabs do not count
-  f.Track("B", "r1", 250000);
+  f.Track("A", std::string(499999, '~') + " \t", 2);  // blanks and tabs do not count
+  f.Track("B", "c d", 1);
   EXPECT_NO_THROW(AnalysisStage(f.conv));
-  EXPECT_EQ(f.conv.Tracks.Get("B").colNote.size(), 250000u);
+  EXPECT_EQ(f.conv.Tracks.Get("B").colNote.size(), 2u);
 }
 
 TEST(AnalysisStage, MoreTrackTextIsRefusedNamingTheTrackThatPassedTheLimit) {
   StageFixture f;
-  f.Track("A", "r1", 250000);
-  f.Track("B", "c", 500001);
+  f.Track("A", std::string(500000, '~'), 1);
+  f.Track("B", std::string(500000, '~') + "c", 1);
   try {
     AnalysisStage(f.conv);
     FAIL() << "no refusal";

@@ -115,7 +115,7 @@ std::vector<BadInput> Rows() {
       {"HundredThousandTrackLines", Source(Repeat("A c\nB d\n", 50'000)), 0, "", "B o4d4ddd  dddd"},
       {"IncludesTooDeep", NestedIncludes, 0, "#INCLUDEの入れ子が深すぎます: n63.mml (64段まで)", "A o4c4ccc"},
       {"IncludeBomb", IncludeBomb, 0, "(10000回、64MBまで)", "A o4c4ccc"},
-      {"ManyBackwardJumps", Source("A @LABEL1\n" + Repeat("A c @JUMP1\n", 3000)), 0,
+      {"ManyBackwardJumps", Source("A @LABEL1\n" + Repeat("A c @JUMP1\n", 600)), 0,
        "@JUMPで繰り返す行が多すぎます: A (100000行まで)", "A o4c4ccc"},
       {"IncludeCycle",
        [](const TempDir& d) {

@@ -119,17 +119,16 @@ TEST(JumpWalk, ManyJumpsStillEnd) {
 
 TEST(JumpWalk, JumpsStopOnceTheyHaveReplayedTheLimit) {
   std::string source = "A @LABEL1\nB @LABEL1\n";
-  for (int i = 0; i < 1000; ++i) source += "A x@JUMP1\nB y@JUMP1\n";
+  for (int i = 0; i < 1000; ++i) source += "A x@JUMP1\n";
+  source += "B y@JUMP1\n";  // another track has a limit of its own
   SourceFixture f;
   f.Read(source);
   // Unlimited, jump k would replay k lines: half a million in all. The last jump taken passes
   // the limit by at most the track's 1001 lines.
-  for (const char* track : {"A", "B"}) {
-    EXPECT_GT(f.Out(track).size(), kMaxReplayedLines);
-    EXPECT_LE(f.Out(track).size(), kMaxReplayedLines + 2 * 1001);
-  }
-  EXPECT_EQ(f.Errors(), (std::vector<std::string>{"@JUMPで繰り返す行が多すぎます: A (100000行まで)",
-                                                  "@JUMPで繰り返す行が多すぎます: B (100000行まで)"}));
+  EXPECT_GT(f.Out("A").size(), kMaxReplayedLines);
+  EXPECT_LE(f.Out("A").size(), kMaxReplayedLines + 2 * 1001);
+  EXPECT_EQ(f.Out("B"), (Lines{"y", "y"}));
+  EXPECT_EQ(f.Errors(), (std::vector<std::string>{"@JUMPで繰り返す行が多すぎます: A (100000行まで)"}));
 }
 
 }  // namespace
