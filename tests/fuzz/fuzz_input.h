@@ -58,8 +58,8 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
   RecordingHost host;
   for (int16_t firstRun : {1, 0}) {  // the second run exercises the kept registries of a batch
     // Never write files where the input says; the first run writes its debug files into the
-    // fuzzing folder, so that their text is built too.
-    const auto debugPrefix = std::filesystem::path(SettingsPath()).parent_path() / "debug-";
+    // fuzzing folder, so that their text is built too, under a name no include can guess.
+    const auto debugPrefix = std::filesystem::path(SettingsPath()).replace_extension(".debug-");
     session.settings.AnalysisFile = firstRun ? debugPrefix.string() : "";
     Conversion conv(session, host);
     conv.stdinBytes = std::string(source);
@@ -71,6 +71,8 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
     } catch (const ConversionFailure& e) {
       lines = {e.what()};
     }
+    std::error_code ec;
+    for (const auto& track : conv.Tracks) std::filesystem::remove(debugPrefix.string() + track->Trk + ".txt", ec);
   }
   return lines;
 }
