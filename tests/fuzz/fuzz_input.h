@@ -23,7 +23,8 @@ inline const std::string& SettingsPath() {
   static const std::string path = [] {
     auto dir = std::filesystem::temp_directory_path() / "vivivav-fuzz";
     std::filesystem::create_directories(dir);
-    // Includes resolve against the current directory: give them a small, fixed world.
+    // Includes resolve against the current directory: give them a small, fixed world. (So the
+    // fuzzer's corpus and artifact paths must be absolute.)
     std::filesystem::current_path(dir);
     std::string error;
     WriteBytesAtomic((dir / "inc.mml").string(), "A cdef\r\n$X g8\r\n@EP1 = {1 2}\r\n", error);
