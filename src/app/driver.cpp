@@ -4,11 +4,10 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/paths.h"
-#include "platform/stdio.h"
-
 #include "defs/registry.h"
 #include "music/command_table.h"
+#include "platform/paths.h"
+#include "platform/stdio.h"
 #include "source/read_source_stage.h"
 
 namespace vivivav {
@@ -53,11 +52,45 @@ void ReleaseTrackWork(clsTrack& track) {
   std::string().swap(track.postStr);
 }
 
+// Every character of track text can become an event of over a hundred bytes, so a source that
+// expands (macros, jumps, includes) into a giant text would take gigabytes; refuse it instead.
+// Long songs are fine: the allowance grows with the source, up to a ceiling.
+constexpr size_t kMinTrackCharacters = 1000000;
+constexpr size_t kMaxTrackCharacters = 8000000;
+constexpr size_t kTrackCharactersPerSourceByte = 2;
+
+size_t SourceBytes(const Conversion& conv) {
+  size_t bytes = conv.stdinBytes ? conv.stdinBytes->size() : 0;
+  for (const auto& file : conv.sourceFiles) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(PathFromUtf8(file), ec);
+    if (!ec) bytes += static_cast<size_t>(size);
+  }
+  return bytes;
+}
+
+size_t TrackCharacterLimit(const Conversion& conv) {
+  return std::clamp(SourceBytes(conv) * kTrackCharactersPerSourceByte, kMinTrackCharacters, kMaxTrackCharacters);
+}
+
+size_t TrackCharacters(const clsTrack& track) {
+  size_t n = 0;
+  for (const auto& line : track.colOut)
+    n += static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) { return c != ' ' && c != '\t'; }));
+  return n;
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
   const std::string& prefix = conv.settings().AnalysisFile;
+  const size_t limit = TrackCharacterLimit(conv);
+  size_t characters = 0;
   for (auto& track : conv.Tracks) {
+    characters += TrackCharacters(*track);
+    if (characters > limit)
+      throw ConversionFailure("トラックが長すぎます: " + track->Trk + " (全トラックで" + Dec(static_cast<int64_t>(limit)) +
+                              "文字まで)");
     track->Analysis(conv);
     if (!prefix.empty()) track->DebugFileOut(conv, prefix + track->Trk + ".txt");
     if (conv.releaseTrackWork) {  // read by nothing after this
@@ -113,7 +146,8 @@ std::vector<std::string> BuildOutputLines(Conversion& conv) {
     return out;
   }
   int64_t longest = 0;
-  for (const auto& track : conv.Tracks) longest = std::max<int64_t>(longest, static_cast<int64_t>(track->colOut.size()));
+  for (const auto& track : conv.Tracks)
+    longest = std::max<int64_t>(longest, static_cast<int64_t>(track->colOut.size()));
   // Integer division truncating toward zero; b runs to B inclusive, so a last block may be empty.
   const int64_t blocks = longest / iLine;
   for (int64_t b = 0; b <= blocks; ++b) {

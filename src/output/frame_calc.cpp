@@ -47,7 +47,7 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
     return 2;
   }
   int64_t n = 0;
-  for (size_t i = digits; i < a.size(); ++i) n = std::min(n * 10 + (a[i] - '0'), kFar);
+  for (size_t i = digits; i < a.size(); ++i) n = n > kFar / 10 ? kFar : std::min(n * 10 + (a[i] - '0'), kFar);
   return n;
 }
 

@@ -65,6 +65,13 @@ void clsTrack::MakecolOut(Conversion& conv) {
   postStr.clear();
   if (std::none_of(colNote.begin(), colNote.end(), [](const NotePtr& e) { return e->IsNote(); })) return;
   const std::vector<ptrdiff_t> closeOf = PairLoops(colNote);
+  // The stop further on names no place; the message says which loop was left open.
+  for (size_t k = 0; k < colNote.size(); ++k) {
+    if (IsLoopOpen(*colNote[k]) && closeOf[k] == kNone) {
+      conv.AddError("ループが閉じていません: " + colNote[k]->str);
+      break;
+    }
+  }
   const bool separate = conv.settings().Separate != 0;
   const int64_t iMeas = separate ? MeasuresPerLine(conv) : 1;
 

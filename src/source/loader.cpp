@@ -18,7 +18,21 @@ namespace {
 struct IncludeStack {
   Conversion& conv;
   std::vector<fs::path> files;
+  size_t included = 0;       // files read for "#INCLUDE" lines so far
+  size_t includedBytes = 0;  // and their size
+  bool overReported = false;
 };
+
+// False once the conversion has read its share of included files; says so the first time.
+bool WithinIncludeBudget(IncludeStack& stack, const std::string& name) {
+  if (stack.included < kMaxIncludes && stack.includedBytes <= kMaxIncludedBytes) return true;
+  if (!stack.overReported) {
+    stack.overReported = true;
+    stack.conv.AddError("#INCLUDEが多すぎます: " + name + " (" + Dec(kMaxIncludes) + "回、" +
+                        Dec(kMaxIncludedBytes >> 20) + "MBまで)");
+  }
+  return false;
+}
 
 fs::path CanonicalOf(const fs::path& p) {
   std::error_code ec;
@@ -40,7 +54,7 @@ bool IsIncludeLine(const std::string& line) { return ToUpperAscii(Utf8Prefix(lin
 
 std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
 
-TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir);
+TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir, const std::string& name);
 
 // The places an include name may be found: the current directory first, then beside the
 // including file (a song opened from another folder still finds its includes).
@@ -87,19 +101,22 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     conv.AddError("#INCLUDEの入れ子が深すぎます: " + name + " (" + Dec(kMaxIncludeDepth) + "段まで)");
     return;
   }
+  if (!WithinIncludeBudget(stack, name)) return;
   TextReadResult r = ReadTextFile(PathToUtf8(*found));
+  ++stack.included;
+  stack.includedBytes += r.text.size();
   if (!r.ok) {
     conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText({*found}) + ": " + r.error + ")");
     return;
   }
   conv.sourceFiles.push_back(PathToUtf8(*found));
   stack.files.push_back(canonical);
-  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path());
+  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path(), name);
   stack.files.pop_back();
   out.insert(out.end(), lines.begin(), lines.end());
 }
 
-TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir) {
+TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir, const std::string& name) {
   TextList out;
   bool blockComment = false;  // each file has its own
   const bool expandIncludes = stack.conv.settings().Include == 1;
@@ -113,6 +130,8 @@ TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& 
     }
     out.push_back(std::move(line));
   }
+  // Everything after a forgotten "*/" is gone; say so rather than lose the rest of a song quietly.
+  if (blockComment) stack.conv.AddError("コメントが閉じていません: " + name);
   return out;
 }
 
@@ -157,7 +176,7 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   } else {
     stack.files.emplace_back();
   }
-  return ProcessLines(stack, RawLines(conv, r.text), dir);
+  return ProcessLines(stack, RawLines(conv, r.text), dir, path);
 }
 
 }  // namespace vivivav

@@ -11,6 +11,10 @@ class Conversion;
 
 // Nested include files deeper than this are refused, so no chain of files can exhaust the stack.
 inline constexpr size_t kMaxIncludeDepth = 64;
+// Files that include the next one twice grow without a cycle; a conversion reads at most this
+// many included files, and at most this many bytes of them in all.
+inline constexpr size_t kMaxIncludes = 10000;
+inline constexpr size_t kMaxIncludedBytes = size_t{64} << 20;
 
 // The kept lines of `path` ("-" with conv.stdinBytes set reads those bytes), untrimmed, with
 // "#INCLUDE" lines replaced by their files' lines when the setting Include is 1. Sets

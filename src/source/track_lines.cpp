@@ -65,15 +65,26 @@ void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount)
 
 void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory) {
   const size_t count = track.colLine.size();
+  size_t walked = 0;
+  bool jumpsStopped = false;
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
     std::string text = ExpandLetterMacros(conv, ExpandNamedMacros(conv, line.str));
     text = RewriteAccidentals(memory, std::move(text));
     if (!TrimBlanks(text).empty()) track.colOut.push_back(std::move(text));
+    ++walked;
     if (line.gotoLbl == -1) continue;
     const int16_t target = line.gotoLbl;
     line.gotoLbl = -1;
+    // Every backward jump may replay all lines before it, so many of them grow a track by the
+    // square of its length; past the limit the remaining jumps are not taken.
+    if (walked > count + kMaxReplayedLines) {
+      if (!jumpsStopped)
+        conv.AddError("@JUMPで繰り返す行が多すぎます: " + track.Trk + " (" + Dec(kMaxReplayedLines) + "行まで)");
+      jumpsStopped = true;
+      continue;
+    }
     for (size_t k = 0; k < count; ++k) {
       if (track.colLine[k].lbl == target) {
         j = k;

@@ -32,5 +32,7 @@ void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount)
 // Walks a track's lines in order, each jump taken once, expanding macros and key markers, and
 // appends the non-blank results to its colOut.
 void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory);
+// Lines a track's jumps may play again in all; the jumps after that are reported and not taken.
+inline constexpr size_t kMaxReplayedLines = 100000;
 
 }  // namespace vivivav

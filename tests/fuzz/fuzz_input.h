@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "app/conversion.h"
 #include "app/driver.h"
@@ -20,12 +23,14 @@ inline const std::string& SettingsPath() {
   static const std::string path = [] {
     auto dir = std::filesystem::temp_directory_path() / "vivivav-fuzz";
     std::filesystem::create_directories(dir);
-    // Includes resolve against the current directory: give them a small, fixed world.
+    // Includes resolve against the current directory: give them a small, fixed world. (So the
+    // fuzzer's corpus and artifact paths must be absolute.)
     std::filesystem::current_path(dir);
     std::string error;
     WriteBytesAtomic((dir / "inc.mml").string(), "A cdef\r\n$X g8\r\n@EP1 = {1 2}\r\n", error);
     WriteBytesAtomic((dir / "self.mml").string(), "#INCLUDE self.mml\r\nA c\r\n", error);
-    return (dir / "fuzz.ini").string();
+    // One settings file per process: parallel fuzzing workers share the folder.
+    return (dir / ("fuzz-" + std::to_string(std::random_device{}()) + ".ini")).string();
   }();
   return path;
 }
@@ -43,14 +48,20 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
   Session session;
   std::string error;
   std::vector<std::string> warnings;
-  if (WriteBytesAtomic(SettingsPath(), settingsBytes, error))
+  if (WriteBytesAtomic(SettingsPath(), settingsBytes, error)) {
     session.settings = LoadSettings(SettingsPath(), warnings);
+    std::error_code ec;
+    std::filesystem::remove(SettingsPath(), ec);
+  }
   session.settings.CompileTrack = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   session.settings.Separate = 1;
   session.settings.Delay = 1;
-  session.settings.AnalysisFile.clear();  // never write files where the input says
   RecordingHost host;
   for (int16_t firstRun : {1, 0}) {  // the second run exercises the kept registries of a batch
+    // Never write files where the input says; the first run writes its debug files into the
+    // fuzzing folder, so that their text is built too, under a name no include can guess.
+    const auto debugPrefix = std::filesystem::path(SettingsPath()).replace_extension(".debug-");
+    session.settings.AnalysisFile = firstRun ? debugPrefix.string() : "";
     Conversion conv(session, host);
     conv.stdinBytes = std::string(source);
     try {
@@ -61,9 +72,10 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
     } catch (const ConversionFailure& e) {
       lines = {e.what()};
     }
+    std::error_code ec;
+    for (const auto& track : conv.Tracks) std::filesystem::remove(debugPrefix.string() + track->Trk + ".txt", ec);
   }
   return lines;
 }
 
 }  // namespace vivivav::fuzz
-

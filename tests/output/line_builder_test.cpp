@@ -122,7 +122,12 @@ TEST(LineBuilder, LoopOpenWithoutCloseStops) {
     TrackFixture f;
     clsTrack& t = f.Parse("A", text);
     EXPECT_THROW(t.MakecolOut(f.conv), ConversionStop) << text;
+    EXPECT_EQ(f.Messages(), Messages{"ループが閉じていません: ["}) << text;
   }
+  TrackFixture f;
+  clsTrack& t = f.Parse("A", "c |:d");
+  EXPECT_THROW(t.MakecolOut(f.conv), ConversionStop);
+  EXPECT_EQ(f.Messages(), Messages{"ループが閉じていません: |:"});
 }
 
 TEST(LineBuilder, UnusableLoopsAreReported) {
@@ -163,6 +168,14 @@ TEST(LineBuilder, HugeLoopCountsSaturateWithAMessage) {
   EXPECT_EQ(t.colNote.back()->PosSt, std::numeric_limits<int32_t>::max());
   ASSERT_EQ(f.Messages().size(), 1u);
   EXPECT_EQ(f.Messages()[0].rfind("数値が範囲外です: ", 0), 0u);
+}
+
+TEST(LineBuilder, LoopCountOfAnyNumberOfDigitsSaturates) {
+  TrackFixture f;
+  f.session.settings.Separate = 1;
+  clsTrack& t = f.Parse("A", "[c1]" + Repeat("9", 40) + " d1");
+  t.MakecolOut(f.conv);
+  EXPECT_EQ(t.colNote.back()->PosSt, std::numeric_limits<int32_t>::max());
 }
 
 TEST(LineBuilder, MeasuresPerLineBelowOneCountsAsOne) {

@@ -60,6 +60,17 @@ TEST(SourceLoader, BlockCommentAcrossLinesKeepsTheTextAfterIt) {
   EXPECT_EQ(f.Load("A c /* one\ntwo\nthree\nfour */ d\nB e\n"), (Lines{"A c ", " d", "B e"}));
 }
 
+TEST(SourceLoader, CommentLeftOpenAtTheEndOfAFileIsReported) {
+  SourceFixture f;
+  std::string sub = f.Write("sub.mml", "B d /* to the end\n");
+  EXPECT_EQ(f.Load("A c\n#INCLUDE " + sub + "\nA e /* x */ f\n"), (Lines{"A c", "B d ", "A e  f"}));
+  EXPECT_EQ(f.Errors(), std::vector<std::string>{"コメントが閉じていません: " + sub});
+  SourceFixture g;
+  const std::string main = g.Write("main.mml", "A c /* x\n");
+  g.Load("A c /* x\n");
+  EXPECT_EQ(g.Errors(), std::vector<std::string>{"コメントが閉じていません: " + main});
+}
+
 TEST(SourceLoader, SemicolonInsideBlockCommentKeepsItOpen) {
   SourceFixture f;
   EXPECT_EQ(f.Load("A c /* x ; */\nA d\nA e */ f\n"), (Lines{"A c ", " f"}));
@@ -79,6 +90,20 @@ TEST(SourceLoader, OpenCommentDoesNotReachIntoTheIncludedFile) {
   std::string sub = f.Write("sub.mml", "B d */ e\n");
   EXPECT_EQ(f.Load("A c /* x\n#INCLUDE " + sub + "\nA f\n"), (Lines{"A c "}));
   EXPECT_EQ(f.Load("#INCLUDE " + sub + "\nA f\n"), (Lines{"B d */ e", "A f"}));
+}
+
+TEST(SourceLoader, FilesThatIncludeTheNextTwiceStopAtTheIncludeBudget) {
+  SourceFixture f;
+  f.Write("b14.mml", "A c\n");
+  for (int i = 13; i >= 0; --i) {
+    const std::string next = "#INCLUDE " + f.dir.file("b" + std::to_string(i + 1) + ".mml") + "\n";
+    f.Write("b" + std::to_string(i) + ".mml", next + next);
+  }
+  const Lines lines = f.Load("#INCLUDE " + f.dir.file("b0.mml") + "\n");  // 2^14 copies of the last file
+  EXPECT_LE(lines.size(), kMaxIncludes);
+  EXPECT_GT(lines.size(), kMaxIncludes / 4);  // the files between count too
+  ASSERT_EQ(f.Errors().size(), 1u);
+  EXPECT_EQ(f.Errors()[0].rfind("#INCLUDEが多すぎます: ", 0), 0u) << f.Errors()[0];
 }
 
 TEST(SourceLoader, TwoLevelsOfIncludes) {

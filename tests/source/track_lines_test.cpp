@@ -114,6 +114,21 @@ TEST(JumpWalk, ManyJumpsStillEnd) {
   f.Read(source);
   // Jump k replays the k lines before it: 200 + (1 + ... + 200) lines.
   EXPECT_EQ(f.Out("A").size(), 200u + 200u * 201u / 2u);
+  EXPECT_TRUE(f.Errors().empty());
+}
+
+TEST(JumpWalk, JumpsStopOnceTheyHaveReplayedTheLimit) {
+  std::string source = "A @LABEL1\nB @LABEL1\n";
+  for (int i = 0; i < 1000; ++i) source += "A x@JUMP1\n";
+  source += "B y@JUMP1\n";  // another track has a limit of its own
+  SourceFixture f;
+  f.Read(source);
+  // Unlimited, jump k would replay k lines: half a million in all. The last jump taken passes
+  // the limit by at most the track's 1001 lines.
+  EXPECT_GT(f.Out("A").size(), kMaxReplayedLines);
+  EXPECT_LE(f.Out("A").size(), kMaxReplayedLines + 2 * 1001);
+  EXPECT_EQ(f.Out("B"), (Lines{"y", "y"}));
+  EXPECT_EQ(f.Errors(), (std::vector<std::string>{"@JUMPで繰り返す行が多すぎます: A (100000行まで)"}));
 }
 
 }  // namespace
