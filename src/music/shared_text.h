@@ -43,7 +43,8 @@ class SharedText {
   friend bool operator==(const SharedText& a, const char* b) { return std::string_view(*a.text_) == std::string_view(b); }
 
  private:
-  static constinit inline const std::string kEmpty{};  // ready before any dynamic initialisation
+  // Only its address is taken before main(); no text is read during static initialisation.
+  static inline const std::string kEmpty{};
 
   // The one copy of `text`; copies live until the program ends and are shared by all threads.
   static const std::string* Intern(std::string_view text);
