@@ -24,7 +24,8 @@ std::vector<ptrdiff_t> PairLoops(NoteList& events) {
       closes.push_back(k);
     } else if (IsLoopOpen(e) && !closes.empty()) {
       closeOf[k] = static_cast<ptrdiff_t>(closes.back());
-      e.LoopOut = static_cast<int16_t>(std::min<size_t>(closes.back(), std::numeric_limits<int16_t>::max()));
+      // 1-based place, so that 0 can say "no close".
+      e.LoopOut = static_cast<int16_t>(std::min<size_t>(closes.back() + 1, std::numeric_limits<int16_t>::max()));
       closes.pop_back();
     }
   }

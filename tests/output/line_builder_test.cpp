@@ -110,6 +110,17 @@ TEST(LineBuilder, FrameCalcPlacesEventsAndMeasures) {
   EXPECT_EQ(got[7].measEnd, -1);
 }
 
+// LoopOut names the close by its 1-based place in the event list; 0 is kept for "none".
+TEST(LineBuilder, LoopOpenKnowsTheOneBasedPlaceOfItsClose) {
+  TrackFixture f;
+  clsTrack& t = f.Parse("A", "c4 [d4 |: e4 :| f4]2");
+  t.MakecolOut(f.conv);
+  ASSERT_EQ(t.colNote.size(), 8u);
+  EXPECT_EQ(t.colNote[1]->LoopOut, 8);  // "[" pairs with "]"
+  EXPECT_EQ(t.colNote[3]->LoopOut, 6);  // "|:" pairs with ":|"
+  EXPECT_EQ(t.colNote[0]->LoopOut, 0);
+}
+
 TEST(LineBuilder, TracksWithoutNotesHaveNoLines) {
   TrackFixture f;
   EXPECT_EQ(f.Rebuild("A", "t150 v10 [ ]2"), Lines{});
