@@ -124,8 +124,10 @@ int32_t ListGcd(const std::vector<int32_t>& list) {
 int32_t TicksToPosition(int64_t t) { return Saturate32(t / kTicksPerPosition); }
 
 std::string ShortestDecimal(double x) {
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
+  // Fixed notation: the downstream compiler reads no exponent ("1e+05"). The widest double,
+  // the smallest subnormal, takes 327 characters.
+  char buffer[400];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
   return std::string(buffer, r.ptr);
 }
 

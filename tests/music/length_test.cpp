@@ -111,6 +111,19 @@ TEST(MultLen, MultipliesEachPieceKeepingDots) {
   EXPECT_EQ(n.Length, "");
 }
 
+TEST(MultLen, WritesProductsInPlainDecimalsNeverWithAnExponent) {
+  clsNote n = NoteEvent("c", "");
+  n.MultLen(2, "50000");
+  EXPECT_EQ(n.Length, "100000");
+  n.MultLen(4, "250000.");
+  EXPECT_EQ(n.Length, "1000000.");
+  EXPECT_EQ(ShortestDecimal(0.0001), "0.0001");
+  EXPECT_EQ(ShortestDecimal(1e22), "10000000000000000000000");
+  EXPECT_EQ(ShortestDecimal(4.8 * 3), "14.399999999999999");
+  EXPECT_EQ(ShortestDecimal(5e-324), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(ShortestDecimal(-1.7976931348623157e308).size(), 310u);
+}
+
 TEST(MultLen, SharesPercentCountsOutExactly) {
   struct Case {
     int count;
