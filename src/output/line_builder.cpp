@@ -32,11 +32,36 @@ std::vector<ptrdiff_t> PairLoops(NoteList& events) {
   return closeOf;
 }
 
+// The last note of the loop that opens at `open` and closes at `close`, or nullptr.
+const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close) {
+  for (size_t i = close; i-- > open + 1;)
+    if (events[i]->IsNote()) return events[i].get();
+  return nullptr;
+}
+
 // A loop start restates the settings in which the loop ends, so that every pass starts alike.
-std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k) {
+// Later passes begin in the state of the loop's last note as written, which the effects may have
+// changed (an echo tail at the echo's volume) while the close kept its own; and the body's first
+// note is written relative to the note before the loop, so a loop that ends in another octave
+// gets that octave restated, or every pass would climb or fall further.
+std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
+                              const clsNote& before) {
   if (!IsLoopOpen(*events[k])) return {};
   if (closeOf[k] == kNone) throw ConversionStop("なんで？");
-  return events[k]->OutStrSub(*events[static_cast<size_t>(closeOf[k])]);
+  const clsNote& open = *events[k];
+  const size_t close = static_cast<size_t>(closeOf[k]);
+  const clsNote* last = LastNoteOfLoop(events, k, close);
+  if (!last) return open.OutStrSub(*events[close]);
+  clsNote end;
+  events[close]->Copyto(end);
+  auto follow = [&](int16_t clsNote::*field) {
+    if (end.*field == open.*field) end.*field = last->*field;
+  };
+  for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
+    follow(field);
+  std::string text = open.OutStrSub(end);
+  if (last->Oct != before.Oct) text += "o" + Dec(before.Oct);
+  return text;
 }
 
 // The first event after "o4" ("o0"): the settings and octave in which it differs from the start
@@ -77,7 +102,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   const int64_t iMeas = separate ? MeasuresPerLine(conv) : 1;
 
   std::string line = (Trk == "D" || Trk == "E") ? "o0" : "o4";
-  line += FirstEventText(*this, *colNote[0]) + LoopStartSettings(colNote, closeOf, 0);
+  line += FirstEventText(*this, *colNote[0]) + LoopStartSettings(colNote, closeOf, 0, *colNote[0]);
   const clsNote* prev = colNote[0].get();
   int64_t lineStart = 0;  // measure at which the line under construction began
   auto finishLine = [&](int64_t nextStart) {
@@ -88,7 +113,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   for (size_t k = 1; k < colNote.size(); ++k) {
     const clsNote& e = *colNote[k];
     line += e.OutStr(prev);
-    line += LoopStartSettings(colNote, closeOf, k);
+    line += LoopStartSettings(colNote, closeOf, k, *prev);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line += "  ";
