@@ -6,9 +6,7 @@
 
 #include "app/common.h"
 #include "fixtures.h"
-#if __has_include("source/macros.h")
 #include "source/macros.h"
-#endif
 
 namespace vivivav::bench {
 namespace {
@@ -33,22 +31,6 @@ void BM_ReplaceAllLongPattern(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAllLongPattern)->RangeMultiplier(8)->Range(1 << 10, 1 << 20);
 
-// The expansion's signature belongs to the source stage; take whichever of its likely forms is
-// declared, so this file builds before and after that stage lands.
-template <class Ctx, class Text>
-bool ExpandOnce(Ctx& ctx, const Text& text, std::string& out) {
-  if constexpr (requires { ExpandLetterMacros(ctx.conv, text); }) {
-    out = ExpandLetterMacros(ctx.conv, text);
-  } else if constexpr (requires { ExpandLetterMacros(ctx.session, text); }) {
-    out = ExpandLetterMacros(ctx.session, text);
-  } else if constexpr (requires { ExpandLetterMacros(ctx.session.LetterMacros, text); }) {
-    out = ExpandLetterMacros(ctx.session.LetterMacros, text);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void BM_ExpandLetterMacros(benchmark::State& state) {
   // Guard tokens (DL, DLOF, EP, EN, MP, POR, L, D) split the line; X, Y and Z are macros.
   std::string line = LongLine(static_cast<size_t>(state.range(0)));
@@ -57,13 +39,8 @@ void BM_ExpandLetterMacros(benchmark::State& state) {
   ctx.session.LetterMacros['X' - 'A'] = "c8d8e8";
   ctx.session.LetterMacros['Y' - 'A'] = "e8f8g8";
   ctx.session.LetterMacros['Z' - 'A'] = "g8a8g8";
-  std::string out;
-  if (!ExpandOnce(ctx, line, out)) {
-    state.SkipWithError("ExpandLetterMacros is not in this build (source/macros.h)");
-    return;
-  }
   for (auto _ : state) {
-    ExpandOnce(ctx, line, out);
+    std::string out = ExpandLetterMacros(ctx.conv, line);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
