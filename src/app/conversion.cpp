@@ -1,9 +1,34 @@
 #include "app/conversion.h"
 
+#include "platform/paths.h"
+
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace vivivav {
+
+std::unique_ptr<Conversion> Conversion::ForTrack(Host& trackHost) const {
+  auto track = std::make_unique<Conversion>(session, trackHost);
+  track->NamedMacros = NamedMacros;
+  track->own = own;
+  track->KeptCount = KeptCount;
+  track->inputEncoding = inputEncoding;
+  track->sourceBytes_ = SourceBytes();
+  track->releaseTrackWork = releaseTrackWork;
+  return track;
+}
+
+size_t Conversion::SourceBytes() const {
+  if (sourceBytes_) return *sourceBytes_;
+  size_t bytes = stdinBytes ? stdinBytes->size() : 0;
+  for (const auto& file : sourceFiles) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(PathFromUtf8(file), ec);
+    if (!ec) bytes += static_cast<size_t>(size);
+  }
+  return bytes;
+}
 
 DefinitionRegistry* Conversion::RegistryOf(std::string_view kind) {
   KeptRegistries& k = session.kept;

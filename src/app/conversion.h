@@ -1,7 +1,9 @@
 // State of one conversion of one input file into one output file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +27,11 @@ class Conversion {
  public:
   Conversion(Session& session, Host& host) : session(session), host(host) {}
 
+  // A conversion for the work on one track, perhaps on another thread: the same session, copies
+  // of what track work reads (named macros, this conversion's registries, encoding, sizes) and
+  // messages of its own; `trackHost` takes its immediate messages. No tracks, no header lines.
+  std::unique_ptr<Conversion> ForTrack(Host& trackHost) const;
+
   Session& session;
   Host& host;
   ErrorList errors;
@@ -44,6 +51,9 @@ class Conversion {
   // texts then go as soon as those are made (tests and callers that look at tracks leave it off).
   bool releaseTrackWork = false;
 
+  // Bytes of every source read (the input and its includes), once the loader is done.
+  size_t SourceBytes() const;
+
   const Settings& settings() const { return session.settings; }
   void AddError(const std::string& message) { errors.AddError(message); }
 
@@ -54,6 +64,10 @@ class Conversion {
   // Rounds half to even into 16 bits; outside the range reports "数値が範囲外です: <what>"
   // and gives the nearest 16-bit value, so a typo in a song never stops its conversion.
   int16_t ToInt16(double x, const std::string& what);
+
+ private:
+  // Set in a track's conversion, which has no files of its own to measure.
+  std::optional<size_t> sourceBytes_;
 };
 
 }  // namespace vivivav

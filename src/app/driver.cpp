@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <new>
 
+#include "app/track_work.h"
 #include "defs/registry.h"
 #include "music/command_table.h"
 #include "platform/paths.h"
@@ -59,18 +60,8 @@ constexpr size_t kMinTrackCharacters = 1000000;
 constexpr size_t kMaxTrackCharacters = 8000000;
 constexpr size_t kTrackCharactersPerSourceByte = 2;
 
-size_t SourceBytes(const Conversion& conv) {
-  size_t bytes = conv.stdinBytes ? conv.stdinBytes->size() : 0;
-  for (const auto& file : conv.sourceFiles) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(PathFromUtf8(file), ec);
-    if (!ec) bytes += static_cast<size_t>(size);
-  }
-  return bytes;
-}
-
 size_t TrackCharacterLimit(const Conversion& conv) {
-  return std::clamp(SourceBytes(conv) * kTrackCharactersPerSourceByte, kMinTrackCharacters, kMaxTrackCharacters);
+  return std::clamp(conv.SourceBytes() * kTrackCharactersPerSourceByte, kMinTrackCharacters, kMaxTrackCharacters);
 }
 
 size_t TrackCharacters(const clsTrack& track) {
@@ -85,19 +76,24 @@ size_t TrackCharacters(const clsTrack& track) {
 void AnalysisStage(Conversion& conv) {
   const std::string& prefix = conv.settings().AnalysisFile;
   const size_t limit = TrackCharacterLimit(conv);
-  size_t characters = 0;
-  for (auto& track : conv.Tracks) {
-    characters += TrackCharacters(*track);
-    if (characters > limit)
-      throw ConversionFailure("トラックが長すぎます: " + track->Trk + " (全トラックで" + Dec(static_cast<int64_t>(limit)) +
-                              "文字まで)");
-    track->Analysis(conv);
-    if (!prefix.empty()) track->DebugFileOut(conv, prefix + track->Trk + ".txt");
-    if (conv.releaseTrackWork) {  // read by nothing after this
-      std::vector<clsLine>().swap(track->colLine);
-      std::string().swap(track->preStr);
-    }
+  // Tracks are analysed up to the one that makes the song too long, as one after another would.
+  size_t characters = 0, analysed = 0;
+  for (; analysed < conv.Tracks.size(); ++analysed) {
+    characters += TrackCharacters(conv.Tracks[analysed]);
+    if (characters > limit) break;
   }
+  ForEachTrack(conv, analysed, [&](Conversion& trackConv, size_t i) {
+    clsTrack& track = conv.Tracks[i];
+    track.Analysis(trackConv);
+    if (!prefix.empty()) track.DebugFileOut(trackConv, prefix + track.Trk + ".txt");
+    if (conv.releaseTrackWork) {  // read by nothing after this
+      std::vector<clsLine>().swap(track.colLine);
+      std::string().swap(track.preStr);
+    }
+  });
+  if (analysed < conv.Tracks.size())
+    throw ConversionFailure("トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" +
+                            Dec(static_cast<int64_t>(limit)) + "文字まで)");
   KeptRegistries& kept = conv.session.kept;
   PackRegistry(conv, kept.EP, conv.KeptCount.EP);
   PackRegistry(conv, kept.MP, conv.KeptCount.MP);
@@ -110,23 +106,32 @@ void AnalysisStage(Conversion& conv) {
 
 void EffectsStage(Conversion& conv) {
   const Settings& s = conv.settings();
-  for (auto& track : conv.Tracks) {
-    const bool rebuilt = Contains(s.CompileTrack, track->Trk);
-    NoteList before;
-    if (!rebuilt) before = track->colNote;
-    track->Portament(conv);
+  const size_t count = conv.Tracks.size();
+  // Events of a track kept as written, to see whether the effects changed any.
+  std::vector<NoteList> before(count);
+  auto rebuilt = [&](size_t i) { return Contains(s.CompileTrack, conv.Tracks[i].Trk); };
+  // The glides number their envelopes in one registry for all tracks, in track order.
+  auto glides = [&](Conversion& trackConv, size_t i) {
+    clsTrack& track = conv.Tracks[i];
+    if (!rebuilt(i)) before[i] = track.colNote;
+    track.Portament(trackConv);
+  };
+  auto rest = [&](Conversion& trackConv, size_t i) {
+    clsTrack& track = conv.Tracks[i];
     if (s.Delay == 1) {
-      track->Merge(conv);
-      track->Delay(conv);
+      track.Merge(trackConv);
+      track.Delay(trackConv);
     }
-    if (rebuilt) {
-      track->MakecolOut(conv);
-    } else if (track->colNote != before) {
+    if (rebuilt(i)) {
+      track.MakecolOut(trackConv);
+    } else if (track.colNote != before[i]) {
       // The effects rewrote events that this track's output, kept as written, never shows.
-      conv.AddError("トラック" + track->Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
-                    track->Trk + "を加えてください");
+      trackConv.AddError("トラック" + track.Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
+                         track.Trk + "を加えてください");
     }
-  }
+    NoteList().swap(before[i]);
+  };
+  ForEachTrack(conv, count, rest, glides);
   // All at once at the end: events freed between tracks would scatter the next track's new
   // events over their holes, which costs more time than the memory is worth.
   if (conv.releaseTrackWork)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "app/settings_values.h"
@@ -15,6 +16,9 @@ struct Session {
   std::array<std::string, 26> LetterMacros;
   // "@EP", "@MP", "@EN", "@v", "@": kept across the conversions of a batch.
   KeptRegistries kept;
+  // Threads that work on the tracks of a conversion; 0 takes VIVIVAV_THREADS, else chooses by the
+  // size of the song and the cores. The result is the same for any number.
+  size_t workerThreads = 0;
 };
 
 }  // namespace vivivav

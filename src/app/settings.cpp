@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/common.h"
 #include "platform/exe_path.h"
@@ -81,6 +82,15 @@ bool SaveSettings(const Settings& s, const std::string& path, std::string& error
 bool InDeveloperMode() {
   const char* env = std::getenv("VIVIVAV_DEVELOPER");
   return env && std::string(env) == "1";
+}
+
+std::optional<size_t> WorkerThreadsFromEnvironment() {
+  const char* env = std::getenv("VIVIVAV_THREADS");
+  if (!env) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(env, &end, 10);
+  if (end == env || *end != '\0' || n < 1 || n > 256) return std::nullopt;
+  return static_cast<size_t>(n);
 }
 
 void ApplyDeveloperOverrides(Settings& s) {

@@ -1,6 +1,8 @@
 // The settings file "vexacppp.ini": its location, reader and writer, and the program-wide values.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ bool SaveSettings(const Settings& settings, const std::string& path, std::string
 
 // On when VIVIVAV_DEVELOPER is 1.
 bool InDeveloperMode();
+
+// Threads for the tracks of a conversion as VIVIVAV_THREADS asks: a number from 1 to 256, else none.
+std::optional<size_t> WorkerThreadsFromEnvironment();
 
 // The overrides that developer mode applies to a command-line run (never written to the file).
 void ApplyDeveloperOverrides(Settings& settings);

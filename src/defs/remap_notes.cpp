@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/conversion.h"
+#include "app/track_work.h"
 #include "defs/registry.h"
 
 namespace vivivav {
@@ -79,16 +80,15 @@ bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps) {
 // order; where they lie too far apart for that, a table of addresses is used.
 class SeenEvents {
  public:
-  explicit SeenEvents(const TrackCollection& tracks) {
+  explicit SeenEvents(const NoteList& events) {
     size_t count = 0;
-    for (const auto& track : tracks)
-      for (const auto& event : track->colNote) {
+    for (const auto& event : events) {
         if (!event) continue;
         const uintptr_t a = Address(event.get());
         low_ = count == 0 ? a : std::min(low_, a);
         high_ = count == 0 ? a : std::max(high_, a);
         ++count;
-      }
+    }
     const uintptr_t places = count == 0 ? 0 : (high_ - low_) / kGrain + 1;
     if (places <= uintptr_t{64} * (count + 64))
       bits_.assign(static_cast<size_t>(places / 64 + 1), 0);
@@ -136,16 +136,18 @@ class SeenEvents {
 void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
   std::vector<NumberMap> maps;
   for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf.kind));
-  SeenEvents seen(Tracks);  // an event listed twice still moves once
-  for (auto& track : Tracks) {
+  // Each track made its own events, so no event is in two tracks.
+  ForEachTrack(conv, Tracks.size(), [&](Conversion& trackConv, size_t i) {
+    clsTrack& track = Tracks[i];
+    SeenEvents seen(track.colNote);  // an event listed twice still moves once
     bool changed = false;
-    for (auto& event : track->colNote)
+    for (auto& event : track.colNote)
       if (event && seen.Insert(event.get()) && RemapEvent(*event, maps)) changed = true;
     // A track that keeps its source text cannot follow the new numbers.
-    if (changed && !Contains(conv.settings().CompileTrack, track->Trk))
-      conv.AddError("トラック" + track->Trk + "の定義番号が変わりました。CompileTrackに" + track->Trk +
-                    "を加えてください");
-  }
+    if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
+      trackConv.AddError("トラック" + track.Trk + "の定義番号が変わりました。CompileTrackに" + track.Trk +
+                         "を加えてください");
+  });
 }
 
 }  // namespace vivivav

@@ -1,6 +1,7 @@
 #include "source/read_source_stage.h"
 
 #include "app/conversion.h"
+#include "app/track_work.h"
 #include "defs/definition_line.h"
 #include "source/accidentals.h"
 #include "source/loader.h"
@@ -25,11 +26,10 @@ void ReadSourceStage(Conversion& conv, const std::string& InPath) {
       conv.HeaderLines.push_back(ReadDefinitionLine(conv, line));
     }
   }
-  AccidentalMemory memory;
-  for (auto& track : conv.Tracks) {
-    memory.Clear();
-    WalkTrackLines(conv, *track, memory);
-  }
+  ForEachTrack(conv, conv.Tracks.size(), [&](Conversion& trackConv, size_t i) {
+    AccidentalMemory memory;  // key markers hold within one track
+    WalkTrackLines(trackConv, conv.Tracks[i], memory);
+  });
 }
 
 }  // namespace vivivav

@@ -35,9 +35,9 @@ inline const std::string& SettingsPath() {
   return path;
 }
 
-// Runs the input twice, as the first and a later file of a batch. Returns the output lines of
-// the last run, or the stop/failure text.
-inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
+// Runs the input twice, as the first and a later file of a batch, with `threads` working on the
+// tracks. Returns the output lines of the last run, or the stop/failure text, then every message.
+inline std::vector<std::string> ConvertFuzzInput(std::string_view input, size_t threads = 1) {
   std::vector<std::string> lines;
   std::string settingsBytes;
   std::string_view source = input;
@@ -46,6 +46,7 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
     source = input.substr(cut + 6);
   }
   Session session;
+  session.workerThreads = threads;
   std::string error;
   std::vector<std::string> warnings;
   if (WriteBytesAtomic(SettingsPath(), settingsBytes, error)) {
@@ -72,9 +73,11 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input) {
     } catch (const ConversionFailure& e) {
       lines = {e.what()};
     }
+    lines.insert(lines.end(), conv.errors.Items().begin(), conv.errors.Items().end());
     std::error_code ec;
     for (const auto& track : conv.Tracks) std::filesystem::remove(debugPrefix.string() + track->Trk + ".txt", ec);
   }
+  lines.insert(lines.end(), host.immediate.begin(), host.immediate.end());
   return lines;
 }
 

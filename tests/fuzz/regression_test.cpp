@@ -1,4 +1,5 @@
-// Every input the fuzzer ever crashed on, and the seed corpus, converts without a crash.
+// Every input the fuzzer ever crashed on, and the seed corpus, converts without a crash, and to
+// the same lines and messages on one thread as on several.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,8 @@ TEST(FuzzRegressions, EveryKeptInputConverts) {
     if (!fs::exists(here / folder)) continue;
     for (const auto& e : fs::directory_iterator(here / folder)) {
       SCOPED_TRACE(e.path().string());
-      fuzz::ConvertFuzzInput(test::ReadFile(e.path().string()));
+      const std::string input = test::ReadFile(e.path().string());
+      EXPECT_EQ(fuzz::ConvertFuzzInput(input, 1), fuzz::ConvertFuzzInput(input, 4));
       ++inputs;
     }
   }

@@ -56,6 +56,25 @@ TEST_P(Golden, OutputMatchesByteForByte) {
   }
 }
 
+// Tracks are worked on in parallel: any number of threads must give every byte and message of one.
+TEST_P(Golden, SameResultOnOneThreadAndOnMany) {
+  const fs::path src = CasesDir() / GetParam();
+  std::string results[2];
+  for (int run = 0; run < 2; ++run) {
+    TempDir dir;
+    for (const auto& e : fs::directory_iterator(src))
+      if (e.is_regular_file()) fs::copy_file(e.path(), dir.path() / e.path().filename());
+    std::map<std::string, std::string> env;
+    env["VIVIVAV_INI"] = fs::exists(src / "ini") ? dir.file("ini") : dir.file("no.ini");
+    env["VIVIVAV_THREADS"] = run == 0 ? "1" : "5";
+    auto r = RunVivivav({"in.mml", "out.mml"}, dir.path().string(), env);
+    results[run] = std::to_string(r.status) + "\n" + r.out + r.err;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.is_regular_file()) results[run] += "\n--- " + e.path().filename().string() + "\n" + ReadFile(e.path().string());
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(CaseNames()),
                          [](const auto& info) { return info.param; });
 
