@@ -1,7 +1,9 @@
 #include "platform/temp_file_guard.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -11,16 +13,24 @@ namespace vivivav {
 
 namespace {
 
-// A signal handler may only touch plain static storage; one file is written at a time.
-char g_path[4096];
-volatile std::sig_atomic_t g_armed = 0;
+// A signal handler may only touch plain static storage. Several files may be written at once
+// (the analysis files of tracks worked on in parallel), so there is a fixed set of places.
+constexpr int kSlots = 32;
+struct Slot {
+  char path[4096];
+  std::atomic<int> armed{0};  // lock-free, so the handler may read it
+};
+Slot g_slots[kSlots];
+std::mutex g_mutex;  // guards claiming places and installing the handler, never taken by it
+int g_guards = 0;
 
 #ifndef _WIN32
 struct sigaction g_previous[3];
 const int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnSignal(int sig) {
-  if (g_armed) ::unlink(g_path);
+  for (auto& slot : g_slots)
+    if (slot.armed.load()) ::unlink(slot.path);
   for (int i = 0; i < 3; ++i)
     if (kSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
   ::raise(sig);
@@ -30,9 +40,17 @@ void OnSignal(int sig) {
 }  // namespace
 
 TempFileGuard::TempFileGuard(const std::string& path) {
-  if (path.size() >= sizeof g_path) return;
-  std::memcpy(g_path, path.c_str(), path.size() + 1);
-  g_armed = 1;
+  if (path.size() >= sizeof g_slots[0].path) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  // Beyond the places, a file is written unguarded rather than not at all.
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_slots[i].armed.load()) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].armed.store(1);
+    slot_ = i;
+    break;
+  }
+  if (slot_ < 0 || g_guards++ > 0) return;
 #ifndef _WIN32
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -42,8 +60,10 @@ TempFileGuard::TempFileGuard(const std::string& path) {
 }
 
 TempFileGuard::~TempFileGuard() {
-  if (!g_armed) return;
-  g_armed = 0;
+  if (slot_ < 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_slots[slot_].armed.store(0);
+  if (--g_guards > 0) return;
 #ifndef _WIN32
   for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
 #endif

@@ -6,12 +6,16 @@
 namespace vivivav {
 
 // While an instance lives, SIGINT, SIGTERM and SIGHUP delete `path` before the process ends.
+// Instances may live on several threads at once.
 class TempFileGuard {
  public:
   explicit TempFileGuard(const std::string& path);
   ~TempFileGuard();
   TempFileGuard(const TempFileGuard&) = delete;
   TempFileGuard& operator=(const TempFileGuard&) = delete;
+
+ private:
+  int slot_ = -1;  // the place that holds `path` for the signal handler; -1 when none
 };
 
 }  // namespace vivivav
