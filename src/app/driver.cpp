@@ -130,12 +130,9 @@ void EffectsStage(Conversion& conv) {
                          track.Trk + "を加えてください");
     }
     NoteList().swap(before[i]);
+    if (conv.releaseTrackWork) ReleaseTrackWork(track);
   };
   ForEachTrack(conv, count, rest, glides);
-  // All at once at the end: events freed between tracks would scatter the next track's new
-  // events over their holes, which costs more time than the memory is worth.
-  if (conv.releaseTrackWork)
-    for (auto& track : conv.Tracks) ReleaseTrackWork(*track);
 }
 
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
