@@ -36,12 +36,23 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // The output bytes are made whole before anything reaches standard output, so a failure
 // leaves nothing half written there either.
-void WriteToStandardOutput(const std::vector<std::string>& lines, Encoding encoding) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
+void WriteToStandardOutput(const std::string& text, Encoding encoding) {
   std::string bytes, error;
   if (!EncodeText(text, encoding, bytes, error) || !WriteStandardOutput(bytes, error))
     throw ConversionFailure("standard output: " + error);
+}
+
+void WriteOutputFile(const std::string& path, const std::string& text, Encoding encoding) {
+  std::string error;
+  bool ok = false;
+  // UTF-8 and ASCII are written as they are: no second copy of a large output.
+  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii) {
+    ok = WriteBytesAtomic(path, text, error);
+  } else {
+    std::string bytes;
+    ok = EncodeText(text, encoding, bytes, error) && WriteBytesAtomic(path, bytes, error);
+  }
+  if (!ok) throw ConversionFailure(path + ": cannot write: " + error);
 }
 
 // What the output needs of a track is its lines; its events, source lines and texts can go once
@@ -135,17 +146,16 @@ void EffectsStage(Conversion& conv) {
   ForEachTrack(conv, count, rest, glides);
 }
 
-std::vector<std::string> BuildOutputLines(Conversion& conv) {
-  std::vector<std::string> out;
+void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) {
   const int64_t iLine = conv.settings().iLine;
   for (const auto& h : conv.HeaderLines)
-    if (iLine != 0 || !h.empty()) out.push_back(h);
-  for (auto& def : CollectDefinitions(conv)) out.push_back(def->OutLine());
+    if (iLine != 0 || !h.empty()) sink({}, h);
+  for (auto& def : CollectDefinitions(conv)) sink({}, def->OutLine());
 
   if (iLine == 0) {
     for (const auto& track : conv.Tracks)
-      for (const auto& line : track->colOut) out.push_back(track->Trk + " " + line);
-    return out;
+      for (const auto& line : track->colOut) sink(track->Trk, line);
+    return;
   }
   int64_t longest = 0;
   for (const auto& track : conv.Tracks)
@@ -156,12 +166,34 @@ std::vector<std::string> BuildOutputLines(Conversion& conv) {
     for (const auto& track : conv.Tracks) {
       for (int64_t k = 1; k <= iLine; ++k) {
         int64_t n = b * iLine + k;
-        if (n <= static_cast<int64_t>(track->colOut.size())) out.push_back(track->Trk + " " + track->colOut[n - 1]);
+        if (n <= static_cast<int64_t>(track->colOut.size())) sink(track->Trk, track->colOut[n - 1]);
       }
     }
-    out.emplace_back();
+    sink({}, {});
   }
+}
+
+std::vector<std::string> BuildOutputLines(Conversion& conv) {
+  std::vector<std::string> out;
+  ForEachOutputLine(conv, [&](std::string_view track, std::string_view line) {
+    std::string& text = out.emplace_back();
+    if (!track.empty()) text.append(track).append(" ");
+    text.append(line);
+  });
   return out;
+}
+
+std::string BuildOutputText(Conversion& conv) {
+  size_t size = 0;
+  for (const auto& track : conv.Tracks)
+    for (const auto& line : track->colOut) size += track->Trk.size() + line.size() + 3;
+  std::string text;
+  text.reserve(size + 4096);
+  ForEachOutputLine(conv, [&](std::string_view track, std::string_view line) {
+    if (!track.empty()) text.append(track).append(" ");
+    text.append(line).append("\r\n");
+  });
+  return text;
 }
 
 void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun) {
@@ -183,13 +215,13 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
       throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite the input)");
     conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
-    std::vector<std::string> lines = BuildOutputLines(conv);
-    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `lines`
-    std::string error;
+    const std::string text = BuildOutputText(conv);
+    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `text`
+    const Encoding encoding = OutputEncodingFor(conv.inputEncoding);
     if (OutPath == kStandardStream)
-      WriteToStandardOutput(lines, OutputEncodingFor(conv.inputEncoding));
-    else if (!WriteTextFileAtomic(OutPath, lines, OutputEncodingFor(conv.inputEncoding), error))
-      throw ConversionFailure(OutPath + ": cannot write: " + error);
+      WriteToStandardOutput(text, encoding);
+    else
+      WriteOutputFile(OutPath, text, encoding);
     outcome.written = true;
   } catch (const ConversionStop& stop) {
     outcome.stopped = true;
