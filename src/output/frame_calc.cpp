@@ -66,12 +66,21 @@ class FramePass {
     } else {
       e.PosSt = e.PosEd = Position(pos_);
     }
-    if (e.str == "[")
-      levels_.push_back(LoopLevel{pos_});
-    else if (e.str == "]")
-      Close(e);
-    else if (e.str == "|" && !levels_.empty())
-      levels_.back().broken = true;
+    // Loop marks are one character; most events are notes with no command at all.
+    if (e.str.size() != 1) return;
+    switch (e.str[0]) {
+      case '[':
+        levels_.push_back(LoopLevel{pos_});
+        break;
+      case ']':
+        Close(e);
+        break;
+      case '|':
+        if (!levels_.empty()) levels_.back().broken = true;
+        break;
+      default:
+        break;
+    }
   }
 
  private:
@@ -94,7 +103,15 @@ class FramePass {
     if (!levels_.empty()) AddToLevel(levels_.back(), pos_ - level.start);
   }
 
+  // Nearly every position fits 32 bits; only the others need the check and the message.
   int32_t Position(int64_t ticks) {
+    const int64_t position = ticks / kTicksPerPosition;
+    if (position >= -std::numeric_limits<int32_t>::max() && position <= std::numeric_limits<int32_t>::max())
+      return static_cast<int32_t>(position);
+    return FarPosition(ticks);
+  }
+
+  int32_t FarPosition(int64_t ticks) {
     if (!reported_ && std::llabs(ticks / kTicksPerPosition) > std::numeric_limits<int32_t>::max()) {
       reported_ = true;
       conv_.AddError("数値が範囲外です: 曲の長さ " + Dec(ticks / kWholeNoteTicks) + "小節");
@@ -124,12 +141,14 @@ void SetMeasures(clsNote& e) {
 void clsTrack::frameCalc(Conversion& conv) {
   FramePass pass(conv);
   for (auto& e : colNote) pass.Visit(*e);
-  for (auto& e : colNote) SetMeasures(*e);
-  // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
-  for (size_t k = 1; k < colNote.size(); ++k) {
-    if (colNote[k]->str != "]") continue;
-    colNote[k]->MeasEnd = colNote[k - 1]->MeasEnd;
-    colNote[k - 1]->MeasEnd = 0;
+  for (size_t k = 0; k < colNote.size(); ++k) {
+    clsNote& e = *colNote[k];
+    SetMeasures(e);
+    // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
+    if (k > 0 && e.str == "]") {
+      e.MeasEnd = colNote[k - 1]->MeasEnd;
+      colNote[k - 1]->MeasEnd = 0;
+    }
   }
 }
 

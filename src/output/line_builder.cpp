@@ -1,6 +1,8 @@
 // A rebuilt track: its events written back as MML lines, cut by measures when asked.
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/conversion.h"
@@ -44,14 +46,17 @@ const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close)
 // changed (an echo tail at the echo's volume) while the close kept its own; and the body's first
 // note is written relative to the note before the loop, so a loop that ends in another octave
 // gets that octave restated, or every pass would climb or fall further.
-std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
-                              const clsNote& before) {
-  if (!IsLoopOpen(*events[k])) return {};
+void AppendLoopStartSettings(std::string& out, const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
+                             const clsNote& before) {
+  if (!IsLoopOpen(*events[k])) return;
   if (closeOf[k] == kNone) throw ConversionStop("なんで？");
   const clsNote& open = *events[k];
   const size_t close = static_cast<size_t>(closeOf[k]);
   const clsNote* last = LastNoteOfLoop(events, k, close);
-  if (!last) return open.OutStrSub(*events[close]);
+  if (!last) {
+    open.AppendOutStrSub(out, *events[close]);
+    return;
+  }
   clsNote end;
   events[close]->Copyto(end);
   auto follow = [&](int16_t clsNote::*field) {
@@ -59,22 +64,58 @@ std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_
   };
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
     follow(field);
-  std::string text = open.OutStrSub(end);
-  if (last->Oct != before.Oct) text += "o" + Dec(before.Oct);
-  return text;
+  open.AppendOutStrSub(out, end);
+  if (last->Oct != before.Oct) out += "o" + Dec(before.Oct);
 }
 
 // The first event after "o4" ("o0"): the settings and octave in which it differs from the start
 // of the track, then its stand-alone text; a "?" states everything itself.
-std::string FirstEventText(const clsTrack& track, const clsNote& first) {
-  if (first.Note.empty() && first.str == "?") return first.OutStr();
+void AppendFirstEvent(std::string& out, const clsTrack& track, const clsNote& first) {
+  if (first.Note.empty() && first.str == "?") {
+    first.AppendOutStr(out);
+    return;
+  }
   clsTrack startTrack;
   startTrack.Trk = track.Trk;
   startTrack.ResetState();
   clsNote start;
   start.Init(startTrack);
-  return first.OutStrSub(start) + clsNote::OutOct(first.Oct, start.Oct) + first.OutStr();
+  first.AppendOutStrSub(out, start);
+  out += clsNote::OutOct(first.Oct, start.Oct);
+  first.AppendOutStr(out);
 }
+
+// The rebuilt text without blanks, tabs and line ends, as three removals one after the other
+// would leave it: blanks go first, so "\r \n" is a line end; tabs go last, so "\r\t\n" is not.
+// Fed line by line, it joins the lines as they come.
+class Compactor {
+ public:
+  explicit Compactor(std::string& out) : out_(out) {}
+
+  void Add(std::string_view text) {
+    // Written in place: the text is as long as the most it can add.
+    size_t size = out_.size();
+    out_.resize(size + text.size());
+    char* kept = out_.data();
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) > ' ') {
+        kept[size++] = c;
+        afterCr_ = false;
+      } else if (c == '\n' && afterCr_) {
+        --size;
+        afterCr_ = false;
+      } else if (c != ' ') {
+        afterCr_ = c == '\r';
+        if (c != '\t') kept[size++] = c;
+      }
+    }
+    out_.resize(size);
+  }
+
+ private:
+  std::string& out_;
+  bool afterCr_ = false;  // the last character kept is a "\r" that a "\n" now would remove
+};
 
 int64_t MeasuresPerLine(Conversion& conv) {
   const int64_t iMeas = conv.settings().iMeas;
@@ -102,18 +143,24 @@ void clsTrack::MakecolOut(Conversion& conv) {
   const int64_t iMeas = separate ? MeasuresPerLine(conv) : 1;
 
   std::string line = (Trk == "D" || Trk == "E") ? "o0" : "o4";
-  line += FirstEventText(*this, *colNote[0]) + LoopStartSettings(colNote, closeOf, 0, *colNote[0]);
+  AppendFirstEvent(line, *this, *colNote[0]);
+  AppendLoopStartSettings(line, colNote, closeOf, 0, *colNote[0]);
   const clsNote* prev = colNote[0].get();
   int64_t lineStart = 0;  // measure at which the line under construction began
+  Compactor compacted(postStr);
   auto finishLine = [&](int64_t nextStart) {
     lineStart = nextStart;
+    compacted.Add(line);
+    const size_t width = line.size();
     colOut.push_back(std::move(line));
+    // Lines of a track are about as long as each other: one allocation each instead of several.
     line.clear();
+    line.reserve(width + width / 4);
   };
   for (size_t k = 1; k < colNote.size(); ++k) {
     const clsNote& e = *colNote[k];
-    line += e.OutStr(prev);
-    line += LoopStartSettings(colNote, closeOf, k, *prev);
+    e.AppendOutStr(line, prev);
+    AppendLoopStartSettings(line, colNote, closeOf, k, *prev);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line += "  ";
@@ -124,10 +171,8 @@ void clsTrack::MakecolOut(Conversion& conv) {
     }
     if (e.IsNote()) prev = &e;
   }
+  compacted.Add(line);
   colOut.push_back(std::move(line));
-  std::string joined;
-  for (const auto& l : colOut) joined += l;
-  postStr = ReplaceAll(ReplaceAll(ReplaceAll(joined, " ", ""), "\r\n", ""), "\t", "");
 }
 
 }  // namespace vivivav
