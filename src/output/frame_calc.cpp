@@ -57,7 +57,7 @@ class FramePass {
 
   void Visit(clsNote& e) {
     if (e.IsNote()) {
-      const int64_t len = e.lLen();
+      const int64_t len = NoteTicks(e);
       e.PosSt = Position(pos_);
       pos_ = Clamp(pos_ + len);
       e.PosEd = Position(pos_);
@@ -84,6 +84,19 @@ class FramePass {
   }
 
  private:
+  // A note's ticks follow from its length and the default length alone, and runs of notes
+  // share both texts: a shared text has one address, so the last answer is reused.
+  int64_t NoteTicks(const clsNote& note) {
+    const std::string* length = &note.Length.text();
+    const std::string* defaultLength = &note.l.text();
+    if (length != lastLength_ || defaultLength != lastDefault_) {
+      lastLength_ = length;
+      lastDefault_ = defaultLength;
+      lastTicks_ = note.lLen();
+    }
+    return lastTicks_;
+  }
+
   static void AddToLevel(LoopLevel& level, int64_t ticks) {
     level.body = Clamp(level.body + ticks);
     if (!level.broken) level.head = Clamp(level.head + ticks);
@@ -124,6 +137,9 @@ class FramePass {
   std::vector<LoopLevel> levels_;  // any depth: each level has its own tables and break flag
   clsNote* last_ = nullptr;
   bool reported_ = false;
+  const std::string* lastLength_ = nullptr;
+  const std::string* lastDefault_ = nullptr;
+  int64_t lastTicks_ = 0;
 };
 
 void SetMeasures(clsNote& e) {

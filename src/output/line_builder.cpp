@@ -1,5 +1,7 @@
 // A rebuilt track: its events written back as MML lines, cut by measures when asked.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -97,7 +99,21 @@ class Compactor {
     size_t size = out_.size();
     out_.resize(size + text.size());
     char* kept = out_.data();
-    for (const char c : text) {
+    size_t i = 0;
+    while (i < text.size()) {
+      // Eight characters at a time while none is a blank or a control character.
+      uint64_t word = 0;
+      if (text.size() - i >= sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (!HasByteBelow33(word)) {
+          std::memcpy(kept + size, &word, sizeof word);
+          size += sizeof word;
+          i += sizeof word;
+          afterCr_ = false;
+          continue;
+        }
+      }
+      const char c = text[i++];
       if (static_cast<unsigned char>(c) > ' ') {
         kept[size++] = c;
         afterCr_ = false;
@@ -113,6 +129,13 @@ class Compactor {
   }
 
  private:
+  // Whether a byte of `word` is below 33 (' ' is 32): the borrow of the subtraction reaches
+  // the top bit of such a byte; a byte with the top bit set already is never counted.
+  static bool HasByteBelow33(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    return ((word - kOnes * 33) & ~word & (kOnes * 0x80)) != 0;
+  }
+
   std::string& out_;
   bool afterCr_ = false;  // the last character kept is a "\r" that a "\n" now would remove
 };

@@ -1,5 +1,6 @@
 // The MML text of one event, stand-alone or relative to the event before it. Every text is
 // appended to the caller's buffer: a track's line is built in one string, not from many.
+#include <array>
 #include <charconv>
 
 #include "app/host.h"
@@ -52,7 +53,21 @@ bool StartsWithTableCommand(std::string_view text) {
 
 bool IsStateCommand(std::string_view text) {
   for (const auto& word : StateCommands)
-    if (word.size() == text.size() && word[0] == text[0] && word == text) return true;
+    if (word.size() == text.size() && word[0] == text[0] && word.substr(1) == text.substr(1)) return true;
+  return false;
+}
+
+// Every state word holds one of these letters; most commands hold none.
+constexpr std::string_view kStateLetters = "EMD<>@voqPT";
+
+bool HoldsStateLetter(std::string_view text) {
+  static constexpr auto kIsStateLetter = [] {
+    std::array<bool, 256> table{};
+    for (const char c : kStateLetters) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
+  for (const char c : text)
+    if (kIsStateLetter[static_cast<unsigned char>(c)]) return true;
   return false;
 }
 
@@ -121,8 +136,7 @@ void AppendStateDump(std::string& out, const clsNote& n) {
 bool WritesNothing(const clsNote& n) {
   const std::string_view text = n.str;
   if (IsStateCommand(text)) return true;
-  // Every state word holds one of these letters; most commands hold none.
-  if (text.find_first_of("EMD<>@voqPT") != std::string_view::npos && HoldsStateCommand(text)) {
+  if (HoldsStateLetter(text) && HoldsStateCommand(text)) {
     // "@t1,150" or "@q2" merely contain a state word and are written as themselves.
     if (!StartsWithTableCommand(text)) throw ConversionStop("あるのか･･･");
     return false;

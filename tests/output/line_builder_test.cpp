@@ -217,7 +217,9 @@ TEST(LineBuilder, PostStrIsTheRebuiltTextWithoutBlanks) {
 
 TEST(LineBuilder, PostStrDropsBlanksThenLineEndsThenTabs) {
   // No parsed event holds these characters; events made by hand show the order of the removals.
-  const char* texts[] = {"K\r \n", "K\r\t\n", "K\r\r\n\n", "K\t \r", "\nK", "K\r", " \nK\r\n"};
+  const char* texts[] = {
+      "K\r \n",           "K\r\t\n", "K\r\r\n\n", "K\t \r", "\nK", "K\r", " \nK\r\n", "K\rKKKKKKKKKKKKKKKK\n",
+      "KKKKKKKKKKKKKK\r", "\n"};
   TrackFixture f;
   clsTrack& t = f.Parse("A", "c4");
   for (const char* text : texts) {
@@ -228,7 +230,7 @@ TEST(LineBuilder, PostStrDropsBlanksThenLineEndsThenTabs) {
   }
   t.MakecolOut(f.conv);
   EXPECT_EQ(t.postStr, RemovalsOfJoinedLines(t.colOut));
-  EXPECT_EQ(t.postStr, "o4c4KK\r\nK\r\nKKKK");
+  EXPECT_EQ(t.postStr, "o4c4KK\r\nK\r\nKKKKK\r" + std::string(16, 'K') + "\n" + std::string(14, 'K'));
 }
 
 TEST(LineBuilder, PostStrRemovesALineEndSplitOverTwoLines) {
