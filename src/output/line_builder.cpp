@@ -14,19 +14,33 @@ namespace vivivav {
 
 namespace {
 
-constexpr ptrdiff_t kNone = -1;
+constexpr ptrdiff_t kNotOpen = -1;   // the event opens no loop
+constexpr ptrdiff_t kUnclosed = -2;  // the event opens a loop that nothing closes
 
-bool IsLoopOpen(const clsNote& e) { return e.str == "[" || e.str == "|:"; }
+enum class LoopMark { kNone, kOpen, kClose };
 
-// For every loop-open, the position of its close; "[" and "|:" pair with "]" and ":|" alike.
+// "[" and "|:" open, "]" and ":|" close; read by length first, as most events are notes.
+LoopMark LoopMarkOf(const clsNote& e) {
+  const std::string& s = e.str;
+  if (s.size() == 1) return s[0] == '[' ? LoopMark::kOpen : s[0] == ']' ? LoopMark::kClose : LoopMark::kNone;
+  if (s == "|:") return LoopMark::kOpen;
+  if (s == ":|") return LoopMark::kClose;
+  return LoopMark::kNone;
+}
+
+// For every event, the position of the close of the loop it opens, or kNotOpen / kUnclosed;
+// "[" and "|:" pair with "]" and ":|" alike.
 std::vector<ptrdiff_t> PairLoops(NoteList& events) {
-  std::vector<ptrdiff_t> closeOf(events.size(), kNone);
+  std::vector<ptrdiff_t> closeOf(events.size(), kNotOpen);
   std::vector<size_t> closes;
   for (size_t k = events.size(); k-- > 0;) {
     clsNote& e = *events[k];
-    if (e.str == "]" || e.str == ":|") {
+    const LoopMark mark = LoopMarkOf(e);
+    if (mark == LoopMark::kClose) {
       closes.push_back(k);
-    } else if (IsLoopOpen(e) && !closes.empty()) {
+    } else if (mark == LoopMark::kOpen && closes.empty()) {
+      closeOf[k] = kUnclosed;
+    } else if (mark == LoopMark::kOpen) {
       closeOf[k] = static_cast<ptrdiff_t>(closes.back());
       // 1-based place, so that 0 can say "no close".
       e.LoopOut = static_cast<int16_t>(std::min<size_t>(closes.back() + 1, std::numeric_limits<int16_t>::max()));
@@ -50,8 +64,8 @@ const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close)
 // gets that octave restated, or every pass would climb or fall further.
 void AppendLoopStartSettings(std::string& out, const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
                              const clsNote& before) {
-  if (!IsLoopOpen(*events[k])) return;
-  if (closeOf[k] == kNone) throw ConversionStop("なんで？");
+  if (closeOf[k] == kNotOpen) return;
+  if (closeOf[k] == kUnclosed) throw ConversionStop("なんで？");
   const clsNote& open = *events[k];
   const size_t close = static_cast<size_t>(closeOf[k]);
   const clsNote* last = LastNoteOfLoop(events, k, close);
@@ -157,7 +171,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   const std::vector<ptrdiff_t> closeOf = PairLoops(colNote);
   // The stop further on names no place; the message says which loop was left open.
   for (size_t k = 0; k < colNote.size(); ++k) {
-    if (IsLoopOpen(*colNote[k]) && closeOf[k] == kNone) {
+    if (closeOf[k] == kUnclosed) {
       conv.AddError("ループが閉じていません: " + colNote[k]->str);
       break;
     }
@@ -183,13 +197,15 @@ void clsTrack::MakecolOut(Conversion& conv) {
   for (size_t k = 1; k < colNote.size(); ++k) {
     const clsNote& e = *colNote[k];
     e.AppendOutStr(line, prev);
-    AppendLoopStartSettings(line, colNote, closeOf, k, *prev);
+    if (closeOf[k] != kNotOpen) AppendLoopStartSettings(line, colNote, closeOf, k, *prev);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line += "  ";
       if (measEd - lineStart >= iMeas - 1) finishLine((measEd + 1) - ((measEd + 1) % iMeas));
     } else if (separate && e.MeasEnd != 0) {
-      line += "/*ずれてる(" + Dec(e.MeasEnd) + "/192)*/  ";
+      line += "/*ずれてる(";
+      line += Dec(e.MeasEnd);
+      line += "/192)*/  ";
       if (measEd - lineStart >= iMeas) finishLine(measEd - (measEd % iMeas));
     }
     if (e.IsNote()) prev = &e;

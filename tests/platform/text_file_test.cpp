@@ -22,13 +22,22 @@ TEST(DecodeText, ChoosesUtf8OrCp932) {
   EXPECT_EQ(DecodeText("abc").encoding, Encoding::Ascii);
   auto utf8 = DecodeText("\xE3\x81\x82");  // あ
   EXPECT_EQ(utf8.encoding, Encoding::Utf8);
-  auto bom = DecodeText("\xEF\xBB\xBF" "a");
+  auto bom = DecodeText(
+      "\xEF\xBB\xBF"
+      "a");
   EXPECT_EQ(bom.encoding, Encoding::Utf8Bom);
   EXPECT_EQ(bom.text, "a");
   auto sjis = DecodeText("\x82\xA0");  // あ in CP932
   ASSERT_TRUE(sjis.ok);
   EXPECT_EQ(sjis.encoding, Encoding::Cp932);
   EXPECT_EQ(sjis.text, "\xE3\x81\x82");
+}
+
+TEST(DecodeText, ChecksUtf8AfterLongAsciiRuns) {
+  const std::string ascii(17, 'a');
+  EXPECT_EQ(DecodeText(ascii + "\xE3\x81\x82" + ascii).encoding, Encoding::Utf8);
+  // A sequence cut short between two runs is no UTF-8; the pair reads as one CP932 character.
+  EXPECT_EQ(DecodeText(ascii + "\xE3\x81" + ascii).encoding, Encoding::Cp932);
 }
 
 TEST(DecodeText, RefusesBytesThatAreNeitherEncoding) {
