@@ -22,9 +22,7 @@ TEST(DecodeText, ChoosesUtf8OrCp932) {
   EXPECT_EQ(DecodeText("abc").encoding, Encoding::Ascii);
   auto utf8 = DecodeText("\xE3\x81\x82");  // あ
   EXPECT_EQ(utf8.encoding, Encoding::Utf8);
-  auto bom = DecodeText(
-      "\xEF\xBB\xBF"
-      "a");
+  auto bom = DecodeText("\xEF\xBB\xBF" "a");
   EXPECT_EQ(bom.encoding, Encoding::Utf8Bom);
   EXPECT_EQ(bom.text, "a");
   auto sjis = DecodeText("\x82\xA0");  // あ in CP932
