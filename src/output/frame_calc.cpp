@@ -1,7 +1,10 @@
 // Positions and measures of a track's events, counting every pass of its loops.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/conversion.h"
@@ -84,17 +87,15 @@ class FramePass {
   }
 
  private:
-  // A note's ticks follow from its length and the default length alone, and runs of notes
-  // share both texts: a shared text has one address, so the last answer is reused.
+  // A note's ticks follow from its length and the default length alone, and a song has few
+  // pairs of them: a shared text has one address, so each pair is measured once per track.
   int64_t NoteTicks(const clsNote& note) {
-    const std::string* length = &note.Length.text();
-    const std::string* defaultLength = &note.l.text();
-    if (length != lastLength_ || defaultLength != lastDefault_) {
-      lastLength_ = length;
-      lastDefault_ = defaultLength;
-      lastTicks_ = note.lLen();
-    }
-    return lastTicks_;
+    const LengthTexts texts{&note.Length.text(), &note.l.text()};
+    if (texts == recent_.texts) return recent_.ticks;
+    auto known = ticksOf_.find(texts);
+    if (known == ticksOf_.end()) known = ticksOf_.emplace(texts, note.lLen()).first;
+    recent_ = {texts, known->second};
+    return known->second;
   }
 
   static void AddToLevel(LoopLevel& level, int64_t ticks) {
@@ -137,9 +138,21 @@ class FramePass {
   std::vector<LoopLevel> levels_;  // any depth: each level has its own tables and break flag
   clsNote* last_ = nullptr;
   bool reported_ = false;
-  const std::string* lastLength_ = nullptr;
-  const std::string* lastDefault_ = nullptr;
-  int64_t lastTicks_ = 0;
+  struct LengthTexts {
+    const std::string* length = nullptr;
+    const std::string* defaultLength = nullptr;
+    bool operator==(const LengthTexts&) const = default;
+  };
+  struct LengthTextsHash {
+    size_t operator()(const LengthTexts& t) const {
+      return std::hash<const void*>()(t.length) * 31 + std::hash<const void*>()(t.defaultLength);
+    }
+  };
+  std::unordered_map<LengthTexts, int64_t, LengthTextsHash> ticksOf_;
+  struct {
+    LengthTexts texts;
+    int64_t ticks = 0;
+  } recent_;  // runs of notes share their lengths
 };
 
 void SetMeasures(clsNote& e) {
