@@ -11,20 +11,14 @@ namespace vivivav {
 
 namespace {
 
-// The pieces of an event's text are a few characters each: copied one by one they cost less
-// than a call that copies a block.
-void AppendShort(std::string& out, std::string_view text) {
-  for (const char c : text) out.push_back(c);
-}
-
 void AppendDec(std::string& out, int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  AppendShort(out, std::string_view(digits, static_cast<size_t>(end - digits)));
+  out.append(digits, static_cast<size_t>(end - digits));
 }
 
 void AppendWord(std::string& out, std::string_view word, int64_t value) {
-  AppendShort(out, word);
+  out.append(word);
   AppendDec(out, value);
 }
 
@@ -38,10 +32,10 @@ bool IsNumberedNote(std::string_view note) {
 void AppendNoteWithLength(std::string& out, std::string_view note, std::string_view head, std::string_view tail) {
   const std::string_view lead = head.empty() ? tail : head;
   const bool fuses = !lead.empty() && lead[0] != '^' && lead[0] != '.';
-  AppendShort(out, note);
-  if (fuses && IsNumberedNote(note) && note.back() != ',') out += ',';
-  AppendShort(out, head);
-  AppendShort(out, tail);
+  out.append(note);
+  if (fuses && IsNumberedNote(note) && note.back() != ',') out.push_back(',');
+  out.append(head);
+  if (!tail.empty()) out.append(tail);
 }
 
 // Command events carry the command they were cut at in front; plain text never holds one.
@@ -86,7 +80,7 @@ void AppendEnv(std::string& out, const clsNote& n) {
   n.E >= 0 ? AppendWord(out, "@@", n.E) : AppendWord(out, "@", n.E + 4);
 }
 void AppendOff(std::string& out, std::string_view word, int16_t value) {
-  AppendShort(out, word);
+  out.append(word);
   // 255 is the off value of EP, EN and MP.
   if (value == 255)
     out += "OF";
@@ -158,8 +152,8 @@ void clsNote::AppendOutStr(std::string& out, const clsNote* PreNote) const {
       return;
     }
     if (!IsNote()) {
-      AppendShort(out, Note);
-      AppendShort(out, Length);
+      out.append(Note);
+      out.append(Length);
       return;
     }
     AppendOutStrSub(out, *PreNote);
@@ -172,9 +166,9 @@ void clsNote::AppendOutStr(std::string& out, const clsNote* PreNote) const {
     return;
   }
   if (WritesNothing(*this)) return;
-  AppendShort(out, str);
-  AppendShort(out, Val1);
-  AppendShort(out, Length);
+  out.append(str);
+  out.append(Val1);
+  out.append(Length);
 }
 
 std::string clsNote::OutStr(const clsNote* PreNote) const {
