@@ -65,9 +65,12 @@ struct clsNote {
 
   // Note text (output/note_text.cpp). A null PreNote means stand-alone.
   std::string OutStr(const clsNote* PreNote = nullptr) const;
+  // The same text appended to `out`, for callers that build a longer text.
+  void AppendOutStr(std::string& out, const clsNote* PreNote = nullptr) const;
   // Whether OutStr() of the event alone is not empty, without building it.
   bool HasText() const;
   std::string OutStrSub(const clsNote& PreNote) const;
+  void AppendOutStrSub(std::string& out, const clsNote& PreNote) const;
   static std::string OutOct(int16_t o1, int16_t o2);
   std::string OutQ() const;
   std::string OutVol() const;

@@ -1,7 +1,10 @@
 // Positions and measures of a track's events, counting every pass of its loops.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/conversion.h"
@@ -57,7 +60,7 @@ class FramePass {
 
   void Visit(clsNote& e) {
     if (e.IsNote()) {
-      const int64_t len = e.lLen();
+      const int64_t len = NoteTicks(e);
       e.PosSt = Position(pos_);
       pos_ = Clamp(pos_ + len);
       e.PosEd = Position(pos_);
@@ -66,15 +69,35 @@ class FramePass {
     } else {
       e.PosSt = e.PosEd = Position(pos_);
     }
-    if (e.str == "[")
-      levels_.push_back(LoopLevel{pos_});
-    else if (e.str == "]")
-      Close(e);
-    else if (e.str == "|" && !levels_.empty())
-      levels_.back().broken = true;
+    // Loop marks are one character; most events are notes with no command at all.
+    if (e.str.size() != 1) return;
+    switch (e.str[0]) {
+      case '[':
+        levels_.push_back(LoopLevel{pos_});
+        break;
+      case ']':
+        Close(e);
+        break;
+      case '|':
+        if (!levels_.empty()) levels_.back().broken = true;
+        break;
+      default:
+        break;
+    }
   }
 
  private:
+  // A note's ticks follow from its length and the default length alone, and a song has few
+  // pairs of them: a shared text has one address, so each pair is measured once per track.
+  int64_t NoteTicks(const clsNote& note) {
+    const LengthTexts texts{&note.Length.text(), &note.l.text()};
+    if (texts == recent_.texts) return recent_.ticks;
+    auto known = ticksOf_.find(texts);
+    if (known == ticksOf_.end()) known = ticksOf_.emplace(texts, note.lLen()).first;
+    recent_ = {texts, known->second};
+    return known->second;
+  }
+
   static void AddToLevel(LoopLevel& level, int64_t ticks) {
     level.body = Clamp(level.body + ticks);
     if (!level.broken) level.head = Clamp(level.head + ticks);
@@ -94,7 +117,15 @@ class FramePass {
     if (!levels_.empty()) AddToLevel(levels_.back(), pos_ - level.start);
   }
 
+  // Nearly every position fits 32 bits; only the others need the check and the message.
   int32_t Position(int64_t ticks) {
+    const int64_t position = ticks / kTicksPerPosition;
+    if (position >= -std::numeric_limits<int32_t>::max() && position <= std::numeric_limits<int32_t>::max())
+      return static_cast<int32_t>(position);
+    return FarPosition(ticks);
+  }
+
+  int32_t FarPosition(int64_t ticks) {
     if (!reported_ && std::llabs(ticks / kTicksPerPosition) > std::numeric_limits<int32_t>::max()) {
       reported_ = true;
       conv_.AddError("数値が範囲外です: 曲の長さ " + Dec(ticks / kWholeNoteTicks) + "小節");
@@ -107,6 +138,21 @@ class FramePass {
   std::vector<LoopLevel> levels_;  // any depth: each level has its own tables and break flag
   clsNote* last_ = nullptr;
   bool reported_ = false;
+  struct LengthTexts {
+    const std::string* length = nullptr;
+    const std::string* defaultLength = nullptr;
+    bool operator==(const LengthTexts&) const = default;
+  };
+  struct LengthTextsHash {
+    size_t operator()(const LengthTexts& t) const {
+      return std::hash<const void*>()(t.length) * 31 + std::hash<const void*>()(t.defaultLength);
+    }
+  };
+  std::unordered_map<LengthTexts, int64_t, LengthTextsHash> ticksOf_;
+  struct {
+    LengthTexts texts;
+    int64_t ticks = 0;
+  } recent_;  // runs of notes share their lengths
 };
 
 void SetMeasures(clsNote& e) {
@@ -124,12 +170,14 @@ void SetMeasures(clsNote& e) {
 void clsTrack::frameCalc(Conversion& conv) {
   FramePass pass(conv);
   for (auto& e : colNote) pass.Visit(*e);
-  for (auto& e : colNote) SetMeasures(*e);
-  // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
-  for (size_t k = 1; k < colNote.size(); ++k) {
-    if (colNote[k]->str != "]") continue;
-    colNote[k]->MeasEnd = colNote[k - 1]->MeasEnd;
-    colNote[k - 1]->MeasEnd = 0;
+  for (size_t k = 0; k < colNote.size(); ++k) {
+    clsNote& e = *colNote[k];
+    SetMeasures(e);
+    // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
+    if (k > 0 && e.str == "]") {
+      e.MeasEnd = colNote[k - 1]->MeasEnd;
+      colNote[k - 1]->MeasEnd = 0;
+    }
   }
 }
 

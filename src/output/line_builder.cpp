@@ -1,6 +1,10 @@
 // A rebuilt track: its events written back as MML lines, cut by measures when asked.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/conversion.h"
@@ -10,19 +14,33 @@ namespace vivivav {
 
 namespace {
 
-constexpr ptrdiff_t kNone = -1;
+constexpr ptrdiff_t kNotOpen = -1;   // the event opens no loop
+constexpr ptrdiff_t kUnclosed = -2;  // the event opens a loop that nothing closes
 
-bool IsLoopOpen(const clsNote& e) { return e.str == "[" || e.str == "|:"; }
+enum class LoopMark { kNone, kOpen, kClose };
 
-// For every loop-open, the position of its close; "[" and "|:" pair with "]" and ":|" alike.
+// "[" and "|:" open, "]" and ":|" close; read by length first, as most events are notes.
+LoopMark LoopMarkOf(const clsNote& e) {
+  const std::string& s = e.str;
+  if (s.size() == 1) return s[0] == '[' ? LoopMark::kOpen : s[0] == ']' ? LoopMark::kClose : LoopMark::kNone;
+  if (s == "|:") return LoopMark::kOpen;
+  if (s == ":|") return LoopMark::kClose;
+  return LoopMark::kNone;
+}
+
+// For every event, the position of the close of the loop it opens, or kNotOpen / kUnclosed;
+// "[" and "|:" pair with "]" and ":|" alike.
 std::vector<ptrdiff_t> PairLoops(NoteList& events) {
-  std::vector<ptrdiff_t> closeOf(events.size(), kNone);
+  std::vector<ptrdiff_t> closeOf(events.size(), kNotOpen);
   std::vector<size_t> closes;
   for (size_t k = events.size(); k-- > 0;) {
     clsNote& e = *events[k];
-    if (e.str == "]" || e.str == ":|") {
+    const LoopMark mark = LoopMarkOf(e);
+    if (mark == LoopMark::kClose) {
       closes.push_back(k);
-    } else if (IsLoopOpen(e) && !closes.empty()) {
+    } else if (mark == LoopMark::kOpen && closes.empty()) {
+      closeOf[k] = kUnclosed;
+    } else if (mark == LoopMark::kOpen) {
       closeOf[k] = static_cast<ptrdiff_t>(closes.back());
       // 1-based place, so that 0 can say "no close".
       e.LoopOut = static_cast<int16_t>(std::min<size_t>(closes.back() + 1, std::numeric_limits<int16_t>::max()));
@@ -44,14 +62,17 @@ const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close)
 // changed (an echo tail at the echo's volume) while the close kept its own; and the body's first
 // note is written relative to the note before the loop, so a loop that ends in another octave
 // gets that octave restated, or every pass would climb or fall further.
-std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
-                              const clsNote& before) {
-  if (!IsLoopOpen(*events[k])) return {};
-  if (closeOf[k] == kNone) throw ConversionStop("なんで？");
+void AppendLoopStartSettings(std::string& out, const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
+                             const clsNote& before) {
+  if (closeOf[k] == kNotOpen) return;
+  if (closeOf[k] == kUnclosed) throw ConversionStop("なんで？");
   const clsNote& open = *events[k];
   const size_t close = static_cast<size_t>(closeOf[k]);
   const clsNote* last = LastNoteOfLoop(events, k, close);
-  if (!last) return open.OutStrSub(*events[close]);
+  if (!last) {
+    open.AppendOutStrSub(out, *events[close]);
+    return;
+  }
   clsNote end;
   events[close]->Copyto(end);
   auto follow = [&](int16_t clsNote::*field) {
@@ -59,22 +80,79 @@ std::string LoopStartSettings(const NoteList& events, const std::vector<ptrdiff_
   };
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
     follow(field);
-  std::string text = open.OutStrSub(end);
-  if (last->Oct != before.Oct) text += "o" + Dec(before.Oct);
-  return text;
+  open.AppendOutStrSub(out, end);
+  if (last->Oct != before.Oct) out += "o" + Dec(before.Oct);
 }
 
 // The first event after "o4" ("o0"): the settings and octave in which it differs from the start
 // of the track, then its stand-alone text; a "?" states everything itself.
-std::string FirstEventText(const clsTrack& track, const clsNote& first) {
-  if (first.Note.empty() && first.str == "?") return first.OutStr();
+void AppendFirstEvent(std::string& out, const clsTrack& track, const clsNote& first) {
+  if (first.Note.empty() && first.str == "?") {
+    first.AppendOutStr(out);
+    return;
+  }
   clsTrack startTrack;
   startTrack.Trk = track.Trk;
   startTrack.ResetState();
   clsNote start;
   start.Init(startTrack);
-  return first.OutStrSub(start) + clsNote::OutOct(first.Oct, start.Oct) + first.OutStr();
+  first.AppendOutStrSub(out, start);
+  out += clsNote::OutOct(first.Oct, start.Oct);
+  first.AppendOutStr(out);
 }
+
+// The rebuilt text without blanks, tabs and line ends, as three removals one after the other
+// would leave it: blanks go first, so "\r \n" is a line end; tabs go last, so "\r\t\n" is not.
+// Fed line by line, it joins the lines as they come.
+class Compactor {
+ public:
+  explicit Compactor(std::string& out) : out_(out) {}
+
+  void Add(std::string_view text) {
+    // Written in place: the text is as long as the most it can add.
+    size_t size = out_.size();
+    out_.resize(size + text.size());
+    char* kept = out_.data();
+    size_t i = 0;
+    while (i < text.size()) {
+      // Eight characters at a time while none is a blank or a control character.
+      uint64_t word = 0;
+      if (text.size() - i >= sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (!HasByteBelow33(word)) {
+          std::memcpy(kept + size, &word, sizeof word);
+          size += sizeof word;
+          i += sizeof word;
+          afterCr_ = false;
+          continue;
+        }
+      }
+      const char c = text[i++];
+      if (static_cast<unsigned char>(c) > ' ') {
+        kept[size++] = c;
+        afterCr_ = false;
+      } else if (c == '\n' && afterCr_) {
+        --size;
+        afterCr_ = false;
+      } else if (c != ' ') {
+        afterCr_ = c == '\r';
+        if (c != '\t') kept[size++] = c;
+      }
+    }
+    out_.resize(size);
+  }
+
+ private:
+  // Whether a byte of `word` is below 33 (' ' is 32): the borrow of the subtraction reaches
+  // the top bit of such a byte; a byte with the top bit set already is never counted.
+  static bool HasByteBelow33(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    return ((word - kOnes * 33) & ~word & (kOnes * 0x80)) != 0;
+  }
+
+  std::string& out_;
+  bool afterCr_ = false;  // the last character kept is a "\r" that a "\n" now would remove
+};
 
 int64_t MeasuresPerLine(Conversion& conv) {
   const int64_t iMeas = conv.settings().iMeas;
@@ -93,7 +171,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   const std::vector<ptrdiff_t> closeOf = PairLoops(colNote);
   // The stop further on names no place; the message says which loop was left open.
   for (size_t k = 0; k < colNote.size(); ++k) {
-    if (IsLoopOpen(*colNote[k]) && closeOf[k] == kNone) {
+    if (closeOf[k] == kUnclosed) {
       conv.AddError("ループが閉じていません: " + colNote[k]->str);
       break;
     }
@@ -102,32 +180,38 @@ void clsTrack::MakecolOut(Conversion& conv) {
   const int64_t iMeas = separate ? MeasuresPerLine(conv) : 1;
 
   std::string line = (Trk == "D" || Trk == "E") ? "o0" : "o4";
-  line += FirstEventText(*this, *colNote[0]) + LoopStartSettings(colNote, closeOf, 0, *colNote[0]);
+  AppendFirstEvent(line, *this, *colNote[0]);
+  AppendLoopStartSettings(line, colNote, closeOf, 0, *colNote[0]);
   const clsNote* prev = colNote[0].get();
   int64_t lineStart = 0;  // measure at which the line under construction began
+  Compactor compacted(postStr);
   auto finishLine = [&](int64_t nextStart) {
     lineStart = nextStart;
+    compacted.Add(line);
+    const size_t width = line.size();
     colOut.push_back(std::move(line));
+    // Lines of a track are about as long as each other: one allocation each instead of several.
     line.clear();
+    line.reserve(width + width / 4);
   };
   for (size_t k = 1; k < colNote.size(); ++k) {
     const clsNote& e = *colNote[k];
-    line += e.OutStr(prev);
-    line += LoopStartSettings(colNote, closeOf, k, *prev);
+    e.AppendOutStr(line, prev);
+    if (closeOf[k] != kNotOpen) AppendLoopStartSettings(line, colNote, closeOf, k, *prev);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line += "  ";
       if (measEd - lineStart >= iMeas - 1) finishLine((measEd + 1) - ((measEd + 1) % iMeas));
     } else if (separate && e.MeasEnd != 0) {
-      line += "/*ずれてる(" + Dec(e.MeasEnd) + "/192)*/  ";
+      line += "/*ずれてる(";
+      line += Dec(e.MeasEnd);
+      line += "/192)*/  ";
       if (measEd - lineStart >= iMeas) finishLine(measEd - (measEd % iMeas));
     }
     if (e.IsNote()) prev = &e;
   }
+  compacted.Add(line);
   colOut.push_back(std::move(line));
-  std::string joined;
-  for (const auto& l : colOut) joined += l;
-  postStr = ReplaceAll(ReplaceAll(ReplaceAll(joined, " ", ""), "\r\n", ""), "\t", "");
 }
 
 }  // namespace vivivav

@@ -15,6 +15,13 @@ std::string Repeat(const std::string& s, int n) {
   return r;
 }
 
+// What postStr must be: the lines joined, then blanks, line ends and tabs removed in turn.
+std::string RemovalsOfJoinedLines(const Lines& lines) {
+  std::string joined;
+  for (const auto& line : lines) joined += line;
+  return ReplaceAll(ReplaceAll(ReplaceAll(joined, " ", ""), "\r\n", ""), "\t", "");
+}
+
 struct BuildCase {
   std::string track;
   std::string text;
@@ -206,6 +213,40 @@ TEST(LineBuilder, PostStrIsTheRebuiltTextWithoutBlanks) {
   t.MakecolOut(f.conv);
   EXPECT_EQ(t.postStr, "o4" + Repeat("c4", 8));
   EXPECT_EQ(t.preStr, Repeat("c4", 8));
+}
+
+TEST(LineBuilder, PostStrDropsBlanksThenLineEndsThenTabs) {
+  // No parsed event holds these characters; events made by hand show the order of the removals.
+  const char* texts[] = {
+      "K\r \n",           "K\r\t\n", "K\r\r\n\n", "K\t \r", "\nK", "K\r", " \nK\r\n", "K\rKKKKKKKKKKKKKKKK\n",
+      "KKKKKKKKKKKKKK\r", "\n"};
+  TrackFixture f;
+  clsTrack& t = f.Parse("A", "c4");
+  for (const char* text : texts) {
+    clsNote e;
+    e.Init(t);
+    e.str = text;
+    t.colNote.push_back(std::make_shared<clsNote>(e));
+  }
+  t.MakecolOut(f.conv);
+  EXPECT_EQ(t.postStr, RemovalsOfJoinedLines(t.colOut));
+  EXPECT_EQ(t.postStr, "o4c4KK\r\nK\r\nKKKKK\r" + std::string(16, 'K') + "\n" + std::string(14, 'K'));
+}
+
+TEST(LineBuilder, PostStrRemovesALineEndSplitOverTwoLines) {
+  TrackFixture f;
+  f.session.settings.Separate = 1;
+  f.session.settings.iMeas = 1;
+  clsTrack& t = f.Parse("A", "[c1]2 c1");
+  t.colNote[2]->Val1 = "2\r";
+  clsNote e;
+  e.Init(t);
+  e.str = "\nK";
+  t.colNote.insert(t.colNote.begin() + 3, std::make_shared<clsNote>(e));
+  t.MakecolOut(f.conv);
+  EXPECT_EQ(t.colOut, (Lines{"o4[c1]2\r  ", "\nKc1  ", ""}));
+  EXPECT_EQ(t.postStr, RemovalsOfJoinedLines(t.colOut));
+  EXPECT_EQ(t.postStr, "o4[c1]2Kc1");
 }
 
 }  // namespace

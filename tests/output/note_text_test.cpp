@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/host.h"
+#include "music/command_table.h"
 #include "music/note.h"
 
 namespace vivivav {
@@ -153,6 +154,16 @@ TEST(NoteText, CommandsAndPlainText) {
     clsNote pre = Event(c.trk, "c");
     EXPECT_EQ(n.OutStr(&pre), c.text) << c.trk << " " << c.str;
   }
+}
+
+TEST(NoteText, NoStateWordHoldsOneListedBeforeIt) {
+  // The first state word a text holds decides what it writes, so a state word alone writes
+  // nothing only while no earlier word is part of it.
+  for (size_t i = 0; i < StateCommands.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_EQ(StateCommands[i].find(StateCommands[j]), std::string_view::npos)
+          << StateCommands[i] << " holds " << StateCommands[j];
+  for (const auto word : StateCommands) EXPECT_EQ(Command("A", std::string(word), "1").OutStr(), "") << word;
 }
 
 TEST(NoteText, TextNoCommandMadeThatHoldsAStateWordStops) {

@@ -31,6 +31,13 @@ TEST(DecodeText, ChoosesUtf8OrCp932) {
   EXPECT_EQ(sjis.text, "\xE3\x81\x82");
 }
 
+TEST(DecodeText, ChecksUtf8AfterLongAsciiRuns) {
+  const std::string ascii(17, 'a');
+  EXPECT_EQ(DecodeText(ascii + "\xE3\x81\x82" + ascii).encoding, Encoding::Utf8);
+  // A sequence cut short between two runs is no UTF-8; the pair reads as one CP932 character.
+  EXPECT_EQ(DecodeText(ascii + "\xE3\x81" + ascii).encoding, Encoding::Cp932);
+}
+
 TEST(DecodeText, RefusesBytesThatAreNeitherEncoding) {
   auto bad = DecodeText("ab\x82\xFF");
   EXPECT_FALSE(bad.ok);
