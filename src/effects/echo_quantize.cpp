@@ -29,7 +29,7 @@ std::string QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes,
 
 // Every note loses (8 - Q) eighths of itself to the echo. A group whose notes and wait cannot
 // be cut into such eighths, or whose q lies outside 0 to 8, stays as written, with a message.
-void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, const std::string& DelayVol) {
+void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume) {
   std::vector<EchoNote> notes = GroupNotes(colNote);
   if (notes.empty()) return NumberGroupEvents(colNote);
   if (HasNoteWithoutLength(notes)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
@@ -43,7 +43,7 @@ void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, const std
     A.cutting = static_cast<int32_t>(cutting);
     A.sounding = static_cast<int32_t>(cnt - cutting);
   }
-  RewriteEchoGroup(*this, notes, U, DelayWait / U, EchoVolume(DelayVol));
+  RewriteEchoGroup(*this, notes, U, DelayWait / U, echoVolume);
 }
 
 }  // namespace vivivav

@@ -95,7 +95,8 @@ const SharedText& LengthText(int32_t ticks) {
     SharedText text;
   };
   thread_local std::array<Slot, 256> slots;
-  Slot& slot = slots[static_cast<uint32_t>(ticks) % slots.size()];
+  // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
+  Slot& slot = slots[(static_cast<uint32_t>(ticks) * 2654435761u) >> 24];
   if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
   return slot.text;
 }
