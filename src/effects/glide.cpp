@@ -39,11 +39,10 @@ std::string EventText(const clsNote& n) { return n.str.empty() ? n.Note + n.Leng
 
 }  // namespace
 
+// The pieces' ticks summed as LengthTicks sums them; 32 bits hold every sum that 16 bits can.
 int16_t clsNote::lPORLen() const {
-  int64_t sum = 0;
-  for (const auto& piece : SplitToList(POR, "^")) sum += PieceTicks(piece);
   return static_cast<int16_t>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+      std::clamp<int32_t>(LengthTicks(POR), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length) {
@@ -73,6 +72,25 @@ std::string GlideFault(const clsNote& S) {
   return "";
 }
 
+// Each length and frame count read once; nothing where GlideFault(S) has a message.
+std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T) {
+  if (!S.IsNote()) return std::nullopt;
+  const int32_t len = S.lLen();
+  if (!LengthInRange(len)) return std::nullopt;
+  const int16_t por = S.lPORLen();
+  if (por != 0 && !LengthInRange(por)) return std::nullopt;
+  const auto hold = LenFrames(S.Tempo, static_cast<int16_t>(len));
+  if (!hold) return std::nullopt;
+  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
+  int32_t steps = 0;
+  if (por != 0) {
+    const auto frames = LenFrames(S.Tempo, por);
+    if (!frames) return std::nullopt;
+    steps = *frames;
+  }
+  return GlideShape{*hold, PeriodDiff(S.NoteNum(), T.NoteNum()), steps};
+}
+
 namespace {
 
 // The values of a glide: `hold` frames on the first note, then the change of `d` in `steps` frames.
@@ -99,37 +117,29 @@ std::vector<std::string> GlideValues(int32_t hold, int32_t d, int32_t steps) {
   return texts;
 }
 
-// A new envelope with the values of a glide; a song has few distinct glides, so each thread
-// remembers the envelopes it made last and copies them.
-EnvelopePtr GlideEnvelope(int32_t hold, int32_t d, int32_t steps) {
+}  // namespace
+
+// The envelope of a glide, value text built; a song has few distinct glides, so each thread
+// remembers the envelopes it made last. Valid until the next call.
+const clsEnvelope& GlideEnvelope(const GlideShape& g) {
   struct Slot {
     bool made = false;
-    int32_t hold = 0, d = 0, steps = 0;
+    GlideShape shape;
     clsEnvelope envelope;
   };
-  thread_local std::array<Slot, 64> slots;
-  const uint32_t key = static_cast<uint32_t>(hold) * 31u * 31u + static_cast<uint32_t>(d) * 31u + static_cast<uint32_t>(steps);
-  Slot& slot = slots[key % slots.size()];
-  if (!slot.made || slot.hold != hold || slot.d != d || slot.steps != steps) {
+  thread_local std::array<Slot, 256> slots;
+  const uint32_t key = (static_cast<uint32_t>(g.hold) * 31u * 31u + static_cast<uint32_t>(g.d) * 31u +
+                        static_cast<uint32_t>(g.steps)) * 2654435761u;
+  Slot& slot = slots[key >> 24];
+  if (!slot.made || !(slot.shape == g)) {
     clsEnvelope E;
     E.sType = "@EP";
     E.bNew = true;
-    E.colValue = GlideValues(hold, d, steps);
+    E.colValue = GlideValues(g.hold, g.d, g.steps);
     E.OutLine();
-    slot = {true, hold, d, steps, std::move(E)};
+    slot = {true, g, std::move(E)};
   }
-  return std::make_shared<clsEnvelope>(slot.envelope);
-}
-
-}  // namespace
-
-EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T) {
-  if (!GlideFault(S).empty()) return nullptr;
-  const int32_t hold = *LenFrames(S.Tempo, static_cast<int16_t>(S.lLen()));
-  const int32_t d = PeriodDiff(S.NoteNum(), T.NoteNum());
-  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
-  const int32_t steps = S.lPORLen() == 0 ? 0 : *LenFrames(S.Tempo, S.lPORLen());
-  return GlideEnvelope(hold, d, steps);
+  return slot.envelope;
 }
 
 }  // namespace vivivav

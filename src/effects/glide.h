@@ -20,7 +20,18 @@ int16_t PeriodDiff(int16_t a, int16_t b);
 bool IsJumpGlide(const clsNote& S, const clsNote& T);
 // Why no glide can start from S, as the message for the user; empty when one can.
 std::string GlideFault(const clsNote& S);
-// A new "@EP" definition gliding from S into T, value text built; nullptr when GlideFault(S).
-EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T);
+// A glide: `hold` frames on the first note, then the change of period `d` in `steps` frames.
+struct GlideShape {
+  int32_t hold = 0;
+  int32_t d = 0;
+  int32_t steps = 0;
+  bool operator==(const GlideShape&) const = default;
+  // The glide starts on the target pitch and is pulled back first (IsJumpGlide).
+  bool IsJump() const { return d >= 127; }
+};
+// The glide from S into T; nothing when GlideFault(S) has a message.
+std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T);
+// The "@EP" definition of a glide, value text built, not numbered yet; valid until the next call.
+const clsEnvelope& GlideEnvelope(const GlideShape& g);
 
 }  // namespace vivivav

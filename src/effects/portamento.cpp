@@ -27,22 +27,25 @@ int16_t LookUpEnvelope(const DefinitionRegistry& reg, const clsEnvelope& E, bool
   return n;
 }
 
-// Gives S the envelope of its glide into T; false when the registry has no room for it.
-bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, EnvelopePtr E) {
+// Gives S the envelope of its glide into T; false when the registry has no room for it. The
+// envelope is copied into the registry only when no entry has its values yet.
+bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, const GlideShape& glide) {
   DefinitionRegistry& reg = conv.session.kept.EP;
+  const clsEnvelope& E = GlideEnvelope(glide);
   bool found = false;
-  const int16_t n = LookUpEnvelope(reg, *E, found);
+  const int16_t n = LookUpEnvelope(reg, E, found);
   if (!found && n >= kEnvelopeNumbers) {
     conv.host.ShowImmediate("EPの登録限界！");
     return false;
   }
   if (!found) {
-    E->index = n;
-    E->colOLDIndex.push_back(n);
-    reg.push_back(E);
+    auto added = std::make_shared<clsEnvelope>(E);
+    added->index = n;
+    added->colOLDIndex.push_back(n);
+    reg.push_back(std::move(added));
     SortByIndex(reg);
   }
-  if (IsJumpGlide(S, T)) {
+  if (glide.IsJump()) {
     S.Note = T.Note;
     S.Oct = T.Oct;
   }
@@ -58,47 +61,49 @@ GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T) {
     return GlideResult::Left;
   }
   if (!T.CheckNote(S)) {
-    EnvelopePtr E = PorEnvelope(S, T);
-    if (!E) {
+    const std::optional<GlideShape> glide = GlideShapeOf(S, T);
+    if (!glide) {
       conv.AddError(GlideFault(S));
       return GlideResult::Left;
     }
-    if (!GiveEnvelope(conv, S, T, E)) return GlideResult::RegistryFull;
+    if (!GiveEnvelope(conv, S, T, *glide)) return GlideResult::RegistryFull;
   }
   S.Length = S.Length + "^" + T.OutLen();
   return GlideResult::Joined;
 }
 
+bool IsGlideMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == '*'; }
+
 }  // namespace
 
 void clsTrack::Portament(Conversion& conv) {
   SortByIndex(conv.session.kept.EP);
-  // Markers are handled from the end; `later` holds the events after position k, nearest last.
-  // Events move into it (the list is rebuilt at the end and nothing reads a moved place again).
-  NoteList later;
-  later.reserve(colNote.size());
+  // Markers are handled from the end, in place: colNote[w..] holds the events kept after
+  // position k, nearest first, and the places between k and w are left over.
+  size_t w = colNote.size();
+  auto keep = [&](size_t i) {
+    if (--w != i) colNote[w] = std::move(colNote[i]);
+  };
   size_t k = colNote.size();
   for (; k > 0; --k) {
-    NotePtr& ev = colNote[k - 1];
-    if (ev->str != "*") {
-      later.push_back(std::move(ev));
+    if (!IsGlideMarker(*colNote[k - 1])) {
+      keep(k - 1);
       continue;
     }
-    if (k == 1 || later.empty()) {
+    if (k == 1 || w == colNote.size()) {
       conv.AddError("ポルタメントの前か後に音がありません: トラック" + Trk);
-      later.push_back(std::move(ev));
+      keep(k - 1);
       continue;
     }
-    GlideResult r = Glide(conv, *colNote[k - 2], *later.back());
+    GlideResult r = Glide(conv, *colNote[k - 2], *colNote[w]);
     if (r == GlideResult::RegistryFull) break;
     if (r == GlideResult::Left) {
-      later.push_back(std::move(ev));
+      keep(k - 1);
       continue;
     }
-    later.pop_back();
+    ++w;  // the target is joined into the note before the marker
   }
-  colNote.resize(k);
-  colNote.insert(colNote.end(), std::make_move_iterator(later.rbegin()), std::make_move_iterator(later.rend()));
+  colNote.erase(colNote.begin() + static_cast<std::ptrdiff_t>(k), colNote.begin() + static_cast<std::ptrdiff_t>(w));
 }
 
 }  // namespace vivivav

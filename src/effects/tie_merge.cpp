@@ -3,24 +3,28 @@
 
 namespace vivivav {
 
+namespace {
+
+bool IsTieMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == '&'; }
+
+}  // namespace
+
 // A tie marker with no neighbour on one side, or between notes that differ, stays as it is:
 // it then reaches the output unchanged, as any other tie the merge cannot join.
 void clsTrack::Merge(Conversion&) {
-  // Ties are joined from the end; `later` holds the events after position k, nearest last.
-  // Events move into it; a moved place is never read again.
-  NoteList later;
-  later.reserve(colNote.size());
+  // Ties are joined from the end, in place: colNote[w..] holds the events kept after position
+  // k, nearest first, and the places between k and w are left over.
+  size_t w = colNote.size();
   for (size_t k = colNote.size(); k > 0; --k) {
-    NotePtr& ev = colNote[k - 1];
-    if (ev->str == "&" && k > 1 && !later.empty() && later.back()->CheckNote(*colNote[k - 2])) {
+    if (IsTieMarker(*colNote[k - 1]) && k > 1 && w < colNote.size() && colNote[w]->CheckNote(*colNote[k - 2])) {
       clsNote& P = *colNote[k - 2];
-      P.Length = P.Length + "^" + later.back()->OutLen();
-      later.pop_back();
+      P.Length = P.Length + "^" + colNote[w]->OutLen();
+      ++w;  // the tied note is joined into P
       continue;
     }
-    later.push_back(std::move(ev));
+    if (--w != k - 1) colNote[w] = std::move(colNote[k - 1]);
   }
-  colNote.assign(std::make_move_iterator(later.rbegin()), std::make_move_iterator(later.rend()));
+  colNote.erase(colNote.begin(), colNote.begin() + static_cast<std::ptrdiff_t>(w));
 }
 
 }  // namespace vivivav
