@@ -72,23 +72,58 @@ std::string GlideFault(const clsNote& S) {
   return "";
 }
 
+namespace {
+
+// A slot of `n` (a power of two) for a key: the keys are texts' addresses and tick counts,
+// whose low bits repeat, so they are mixed first.
+size_t SlotOf(uint64_t key, size_t n) {
+  key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+  key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(key ^ (key >> 31)) & (n - 1);
+}
+
+uint64_t TextKey(const std::string* text) { return reinterpret_cast<uintptr_t>(text); }
+
+}  // namespace
+
+int16_t GlideMemo::NoteNum(const clsNote& n) {
+  const std::string* note = &n.Note.text();
+  PitchSlot& slot = pitches_[SlotOf(TextKey(note) * 31 + static_cast<uint16_t>(n.Oct), pitches_.size())];
+  if (slot.note != note || slot.oct != n.Oct) slot = {note, n.Oct, n.NoteNum()};
+  return slot.num;
+}
+
+int16_t GlideMemo::PorLen(const clsNote& n) {
+  const std::string* por = &n.POR.text();
+  PorSlot& slot = pors_[SlotOf(TextKey(por), pors_.size())];
+  if (slot.por != por) slot = {por, n.lPORLen()};
+  return slot.ticks;
+}
+
+std::optional<int16_t> GlideMemo::LenFrames(const SharedText& tempo, int16_t length) {
+  const std::string* text = &tempo.text();
+  FrameSlot& slot = frames_[SlotOf(TextKey(text) * 31 + static_cast<uint16_t>(length), frames_.size())];
+  if (slot.tempo != text || slot.length != length) slot = {text, length, vivivav::LenFrames(tempo, length)};
+  return slot.frames;
+}
+
 // Each length and frame count read once; nothing where GlideFault(S) has a message.
-std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T) {
+std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo) {
   if (!S.IsNote()) return std::nullopt;
   const int32_t len = S.lLen();
   if (!LengthInRange(len)) return std::nullopt;
-  const int16_t por = S.lPORLen();
+  const int16_t por = memo.PorLen(S);
   if (por != 0 && !LengthInRange(por)) return std::nullopt;
-  const auto hold = LenFrames(S.Tempo, static_cast<int16_t>(len));
+  const auto hold = memo.LenFrames(S.Tempo, static_cast<int16_t>(len));
   if (!hold) return std::nullopt;
   // A POR of 0 ticks is a glide of no frames: the change comes as one value.
   int32_t steps = 0;
   if (por != 0) {
-    const auto frames = LenFrames(S.Tempo, por);
+    const auto frames = memo.LenFrames(S.Tempo, por);
     if (!frames) return std::nullopt;
     steps = *frames;
   }
-  return GlideShape{*hold, PeriodDiff(S.NoteNum(), T.NoteNum()), steps};
+  return GlideShape{*hold, PeriodDiff(memo.NoteNum(S), memo.NoteNum(T)), steps};
 }
 
 namespace {
@@ -119,27 +154,29 @@ std::vector<std::string> GlideValues(int32_t hold, int32_t d, int32_t steps) {
 
 }  // namespace
 
-// The envelope of a glide, value text built; a song has few distinct glides, so each thread
-// remembers the envelopes it made last. Valid until the next call.
-const clsEnvelope& GlideEnvelope(const GlideShape& g) {
+EnvelopePtr GlideEnvelope(const GlideShape& g) {
+  auto E = std::make_shared<clsEnvelope>();
+  E->sType = "@EP";
+  E->bNew = true;
+  E->colValue = GlideValues(g.hold, g.d, g.steps);
+  E->OutLine();
+  return E;
+}
+
+// A song has few distinct glides, so each thread remembers the value texts it made last.
+const std::string& GlideValueText(const GlideShape& g) {
   struct Slot {
     bool made = false;
     GlideShape shape;
-    clsEnvelope envelope;
+    std::string text;
   };
-  thread_local std::array<Slot, 256> slots;
-  const uint32_t key = (static_cast<uint32_t>(g.hold) * 31u * 31u + static_cast<uint32_t>(g.d) * 31u +
-                        static_cast<uint32_t>(g.steps)) * 2654435761u;
-  Slot& slot = slots[key >> 24];
-  if (!slot.made || !(slot.shape == g)) {
-    clsEnvelope E;
-    E.sType = "@EP";
-    E.bNew = true;
-    E.colValue = GlideValues(g.hold, g.d, g.steps);
-    E.OutLine();
-    slot = {true, g, std::move(E)};
-  }
-  return slot.envelope;
+  thread_local std::array<Slot, 1024> slots;
+  // Frames and period differences all fit in 16 bits.
+  const uint64_t key = (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
+                       static_cast<uint16_t>(g.steps);
+  Slot& slot = slots[SlotOf(key, slots.size())];
+  if (!slot.made || !(slot.shape == g)) slot = {true, g, std::move(GlideEnvelope(g)->strValue)};
+  return slot.text;
 }
 
 }  // namespace vivivav

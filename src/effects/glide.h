@@ -1,6 +1,7 @@
 // Frames, periods and the generated pitch envelope of one portamento glide.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,9 +30,39 @@ struct GlideShape {
   // The glide starts on the target pitch and is pulled back first (IsJumpGlide).
   bool IsJump() const { return d >= 127; }
 };
+// Pitches and frame counts already worked out for one track's glides: a track glides between
+// few pitches at few tempos, and each takes a scan of texts to work out.
+class GlideMemo {
+ public:
+  int16_t NoteNum(const clsNote& n);
+  int16_t PorLen(const clsNote& n);  // lPORLen
+  std::optional<int16_t> LenFrames(const SharedText& tempo, int16_t length);
+
+ private:
+  struct PitchSlot {
+    const std::string* note = nullptr;
+    int16_t oct = 0;
+    int16_t num = 0;
+  };
+  struct PorSlot {
+    const std::string* por = nullptr;
+    int16_t ticks = 0;
+  };
+  struct FrameSlot {
+    const std::string* tempo = nullptr;
+    int16_t length = 0;
+    std::optional<int16_t> frames;
+  };
+  std::array<PitchSlot, 128> pitches_{};
+  std::array<PorSlot, 16> pors_{};
+  std::array<FrameSlot, 64> frames_{};
+};
+
 // The glide from S into T; nothing when GlideFault(S) has a message.
-std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T);
-// The "@EP" definition of a glide, value text built, not numbered yet; valid until the next call.
-const clsEnvelope& GlideEnvelope(const GlideShape& g);
+std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo);
+// The value text (strValue) of the "@EP" definition of a glide; valid until the next call.
+const std::string& GlideValueText(const GlideShape& g);
+// A new "@EP" definition of a glide, value text built, not numbered yet.
+EnvelopePtr GlideEnvelope(const GlideShape& g);
 
 }  // namespace vivivav

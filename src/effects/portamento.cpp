@@ -1,5 +1,6 @@
 #include "app/conversion.h"
 #include "defs/registry.h"
+#include "effects/emptied_events.h"
 #include "effects/glide.h"
 #include "music/note.h"
 
@@ -14,12 +15,12 @@ enum class GlideResult { Joined, Left, RegistryFull };
 void SortByIndex(DefinitionRegistry& reg) { SortCollection(reg, 1, static_cast<int>(reg.size())); }
 
 // The number of the last entry with the same value text, else the smallest number no entry uses.
-int16_t LookUpEnvelope(const DefinitionRegistry& reg, const clsEnvelope& E, bool& found) {
+int16_t LookUpEnvelope(const DefinitionRegistry& reg, const std::string& strValue, bool& found) {
   int16_t n = 0;
   found = false;
   for (const auto& R : reg) {
     if (R->index == n && n < INT16_MAX) ++n;
-    if (R->strValue == E.strValue) {
+    if (R->strValue == strValue) {
       n = R->index;
       found = true;
     }
@@ -28,18 +29,17 @@ int16_t LookUpEnvelope(const DefinitionRegistry& reg, const clsEnvelope& E, bool
 }
 
 // Gives S the envelope of its glide into T; false when the registry has no room for it. The
-// envelope is copied into the registry only when no entry has its values yet.
+// envelope is made only when no entry has its values yet.
 bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, const GlideShape& glide) {
   DefinitionRegistry& reg = conv.session.kept.EP;
-  const clsEnvelope& E = GlideEnvelope(glide);
   bool found = false;
-  const int16_t n = LookUpEnvelope(reg, E, found);
+  const int16_t n = LookUpEnvelope(reg, GlideValueText(glide), found);
   if (!found && n >= kEnvelopeNumbers) {
     conv.host.ShowImmediate("EPの登録限界！");
     return false;
   }
   if (!found) {
-    auto added = std::make_shared<clsEnvelope>(E);
+    EnvelopePtr added = GlideEnvelope(glide);
     added->index = n;
     added->colOLDIndex.push_back(n);
     reg.push_back(std::move(added));
@@ -53,7 +53,7 @@ bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, const GlideSha
   return true;
 }
 
-GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T) {
+GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T, GlideMemo& memo) {
   // A glide between a rest and a note would swallow the note into the rest (or sound the rest):
   // leave it as written.
   if (!T.CheckNote(S) && (S.Note == "r" || T.Note == "r")) {
@@ -61,7 +61,7 @@ GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T) {
     return GlideResult::Left;
   }
   if (!T.CheckNote(S)) {
-    const std::optional<GlideShape> glide = GlideShapeOf(S, T);
+    const std::optional<GlideShape> glide = GlideShapeOf(S, T, memo);
     if (!glide) {
       conv.AddError(GlideFault(S));
       return GlideResult::Left;
@@ -78,32 +78,29 @@ bool IsGlideMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] =
 
 void clsTrack::Portament(Conversion& conv) {
   SortByIndex(conv.session.kept.EP);
-  // Markers are handled from the end, in place: colNote[w..] holds the events kept after
-  // position k, nearest first, and the places between k and w are left over.
-  size_t w = colNote.size();
-  auto keep = [&](size_t i) {
-    if (--w != i) colNote[w] = std::move(colNote[i]);
-  };
-  size_t k = colNote.size();
-  for (; k > 0; --k) {
-    if (!IsGlideMarker(*colNote[k - 1])) {
-      keep(k - 1);
-      continue;
-    }
-    if (k == 1 || w == colNote.size()) {
+  GlideMemo memo;
+  std::vector<uint32_t> markers;
+  for (size_t i = 0; i < colNote.size(); ++i)
+    if (IsGlideMarker(*colNote[i])) markers.push_back(static_cast<uint32_t>(i));
+  // Markers are handled from the end. A joined target and its marker are emptied, so the event
+  // kept after a marker is the first one after it not emptied; the list is closed up once.
+  bool joined = false;
+  for (auto m = markers.rbegin(); m != markers.rend(); ++m) {
+    const size_t k = *m;
+    size_t next = k + 1;
+    while (next < colNote.size() && !colNote[next]) ++next;
+    if (k == 0 || next == colNote.size()) {
       conv.AddError("ポルタメントの前か後に音がありません: トラック" + Trk);
-      keep(k - 1);
       continue;
     }
-    GlideResult r = Glide(conv, *colNote[k - 2], *colNote[w]);
+    GlideResult r = Glide(conv, *colNote[k - 1], *colNote[next], memo);
     if (r == GlideResult::RegistryFull) break;
-    if (r == GlideResult::Left) {
-      keep(k - 1);
-      continue;
-    }
-    ++w;  // the target is joined into the note before the marker
+    if (r == GlideResult::Left) continue;
+    colNote[next].reset();
+    colNote[k].reset();
+    joined = true;
   }
-  colNote.erase(colNote.begin() + static_cast<std::ptrdiff_t>(k), colNote.begin() + static_cast<std::ptrdiff_t>(w));
+  if (joined) CloseUpEmptied(colNote);
 }
 
 }  // namespace vivivav

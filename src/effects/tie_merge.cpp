@@ -1,4 +1,5 @@
 #include "app/conversion.h"
+#include "effects/emptied_events.h"
 #include "music/note.h"
 
 namespace vivivav {
@@ -12,19 +13,24 @@ bool IsTieMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == 
 // A tie marker with no neighbour on one side, or between notes that differ, stays as it is:
 // it then reaches the output unchanged, as any other tie the merge cannot join.
 void clsTrack::Merge(Conversion&) {
-  // Ties are joined from the end, in place: colNote[w..] holds the events kept after position
-  // k, nearest first, and the places between k and w are left over.
-  size_t w = colNote.size();
-  for (size_t k = colNote.size(); k > 0; --k) {
-    if (IsTieMarker(*colNote[k - 1]) && k > 1 && w < colNote.size() && colNote[w]->CheckNote(*colNote[k - 2])) {
-      clsNote& P = *colNote[k - 2];
-      P.Length = P.Length + "^" + colNote[w]->OutLen();
-      ++w;  // the tied note is joined into P
-      continue;
-    }
-    if (--w != k - 1) colNote[w] = std::move(colNote[k - 1]);
+  std::vector<uint32_t> markers;
+  for (size_t i = 0; i < colNote.size(); ++i)
+    if (IsTieMarker(*colNote[i])) markers.push_back(static_cast<uint32_t>(i));
+  // Ties are joined from the end. A joined note and its marker are emptied, so the event kept
+  // after a marker is the first one after it not emptied; the list is closed up once.
+  bool joined = false;
+  for (auto m = markers.rbegin(); m != markers.rend(); ++m) {
+    const size_t k = *m;
+    size_t next = k + 1;
+    while (next < colNote.size() && !colNote[next]) ++next;
+    if (k == 0 || next == colNote.size() || !colNote[next]->CheckNote(*colNote[k - 1])) continue;
+    clsNote& P = *colNote[k - 1];
+    P.Length = P.Length + "^" + colNote[next]->OutLen();
+    colNote[next].reset();
+    colNote[k].reset();
+    joined = true;
   }
-  colNote.erase(colNote.begin(), colNote.begin() + static_cast<std::ptrdiff_t>(w));
+  if (joined) CloseUpEmptied(colNote);
 }
 
 }  // namespace vivivav
