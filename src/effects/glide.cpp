@@ -84,6 +84,12 @@ size_t SlotOf(uint64_t key, size_t n) {
 
 uint64_t TextKey(const std::string* text) { return reinterpret_cast<uintptr_t>(text); }
 
+// Frames and period differences all fit in 16 bits.
+uint64_t ShapeKey(const GlideShape& g) {
+  return (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
+         static_cast<uint16_t>(g.steps);
+}
+
 }  // namespace
 
 int16_t GlideMemo::NoteNum(const clsNote& n) {
@@ -106,6 +112,14 @@ std::optional<int16_t> GlideMemo::LenFrames(const SharedText& tempo, int16_t len
   if (slot.tempo != text || slot.length != length) slot = {text, length, vivivav::LenFrames(tempo, length)};
   return slot.frames;
 }
+
+std::optional<int16_t> GlideMemo::KnownNumber(const GlideShape& g) const {
+  const NumberSlot& slot = numbers_[SlotOf(ShapeKey(g), numbers_.size())];
+  if (slot.shape == g) return slot.n;
+  return std::nullopt;
+}
+
+void GlideMemo::KnowNumber(const GlideShape& g, int16_t n) { numbers_[SlotOf(ShapeKey(g), numbers_.size())] = {g, n}; }
 
 // Each length and frame count read once; nothing where GlideFault(S) has a message.
 std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo) {
@@ -171,10 +185,7 @@ const std::string& GlideValueText(const GlideShape& g) {
     std::string text;
   };
   thread_local std::array<Slot, 1024> slots;
-  // Frames and period differences all fit in 16 bits.
-  const uint64_t key = (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
-                       static_cast<uint16_t>(g.steps);
-  Slot& slot = slots[SlotOf(key, slots.size())];
+  Slot& slot = slots[SlotOf(ShapeKey(g), slots.size())];
   if (!slot.made || !(slot.shape == g)) slot = {true, g, std::move(GlideEnvelope(g)->strValue)};
   return slot.text;
 }

@@ -37,6 +37,10 @@ class GlideMemo {
   int16_t NoteNum(const clsNote& n);
   int16_t PorLen(const clsNote& n);  // lPORLen
   std::optional<int16_t> LenFrames(const SharedText& tempo, int16_t length);
+  // The envelope number the registry gave a glide, remembered while the registry is unchanged.
+  std::optional<int16_t> KnownNumber(const GlideShape& g) const;
+  void KnowNumber(const GlideShape& g, int16_t n);
+  void ForgetNumbers() { numbers_ = {}; }
 
  private:
   struct PitchSlot {
@@ -55,7 +59,12 @@ class GlideMemo {
   };
   std::array<PitchSlot, 128> pitches_{};
   std::array<PorSlot, 16> pors_{};
+  struct NumberSlot {
+    std::optional<GlideShape> shape;
+    int16_t n = 0;
+  };
   std::array<FrameSlot, 64> frames_{};
+  std::array<NumberSlot, 64> numbers_{};
 };
 
 // The glide from S into T; nothing when GlideFault(S) has a message.

@@ -28,28 +28,39 @@ int16_t LookUpEnvelope(const DefinitionRegistry& reg, const std::string& strValu
   return n;
 }
 
-// Gives S the envelope of its glide into T; false when the registry has no room for it. The
-// envelope is made only when no entry has its values yet.
-bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, const GlideShape& glide) {
+// The number of the glide's envelope in the registry, which takes it in when no entry has its
+// values yet; nothing when the registry has no room for it.
+std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, GlideMemo& memo) {
+  if (auto known = memo.KnownNumber(glide)) return known;
   DefinitionRegistry& reg = conv.session.kept.EP;
   bool found = false;
   const int16_t n = LookUpEnvelope(reg, GlideValueText(glide), found);
-  if (!found && n >= kEnvelopeNumbers) {
+  if (found) {
+    memo.KnowNumber(glide, n);
+    return n;
+  }
+  if (n >= kEnvelopeNumbers) {
     conv.host.ShowImmediate("EPの登録限界！");
-    return false;
+    return std::nullopt;
   }
-  if (!found) {
-    EnvelopePtr added = GlideEnvelope(glide);
-    added->index = n;
-    added->colOLDIndex.push_back(n);
-    reg.push_back(std::move(added));
-    SortByIndex(reg);
-  }
+  EnvelopePtr added = GlideEnvelope(glide);
+  added->index = n;
+  added->colOLDIndex.push_back(n);
+  reg.push_back(std::move(added));
+  SortByIndex(reg);
+  memo.ForgetNumbers();  // a later lookup may now end elsewhere
+  return n;
+}
+
+// Gives S the envelope of its glide into T; false when the registry has no room for it.
+bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, const GlideShape& glide, GlideMemo& memo) {
+  const std::optional<int16_t> n = EnvelopeNumber(conv, glide, memo);
+  if (!n) return false;
   if (glide.IsJump()) {
     S.Note = T.Note;
     S.Oct = T.Oct;
   }
-  S.EP = n;
+  S.EP = *n;
   return true;
 }
 
@@ -66,7 +77,7 @@ GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T, GlideMemo& mem
       conv.AddError(GlideFault(S));
       return GlideResult::Left;
     }
-    if (!GiveEnvelope(conv, S, T, *glide)) return GlideResult::RegistryFull;
+    if (!GiveEnvelope(conv, S, T, *glide, memo)) return GlideResult::RegistryFull;
   }
   S.Length = S.Length + "^" + T.OutLen();
   return GlideResult::Joined;
