@@ -37,8 +37,9 @@ class NumberMap {
   template <class Skipped>
   void Finish(Skipped skipped) {
     std::stable_sort(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    moves_.erase(std::unique(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 moves_.end());
+    moves_.erase(
+        std::unique(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        moves_.end());
     std::erase_if(moves_, [&](const auto& m) { return m.first == m.second || skipped(m.first); });
     if (moves_.empty()) return;
     low_ = moves_.front().first;
@@ -53,7 +54,8 @@ class NumberMap {
   int16_t operator()(int16_t value) const {
     if (value < low_ || value > high_) return value;
     if (!table_.empty()) return table_[static_cast<size_t>(value - low_)];
-    auto it = std::lower_bound(moves_.begin(), moves_.end(), value, [](const auto& m, int16_t v) { return m.first < v; });
+    auto it =
+        std::lower_bound(moves_.begin(), moves_.end(), value, [](const auto& m, int16_t v) { return m.first < v; });
     return it != moves_.end() && it->first == value ? it->second : value;
   }
 

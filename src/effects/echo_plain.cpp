@@ -6,7 +6,8 @@ namespace vivivav {
 
 // Every note long enough loses DelayCut off its end to the echo. A wait, cut or note of no
 // length leaves no unit step, so such a group stays as written, with a message.
-void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut, std::optional<int16_t> echoVolume) {
+void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut,
+                                std::optional<int16_t> echoVolume) {
   if (DelayWait <= 0) return conv.AddError("エコーの遅れが0以下です: " + DelayName(DL));
   if (DelayCut <= 0) return conv.AddError("エコーの切る長さが0以下です: " + DelayName(DL));
   std::vector<EchoNote> notes = GroupNotes(colNote);

@@ -18,7 +18,8 @@ int64_t CutSteps(int16_t Q, int64_t cnt) {
 // Why the group cannot be cut into eighths of its notes' common step; empty when it can.
 std::string QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes, int32_t DelayWait, int32_t U) {
   if (U <= 0) return "エコーの単位が短すぎます: " + DelayName(g.DL);
-  if (DelayWait % U != 0 || std::any_of(notes.begin(), notes.end(), [&](const EchoNote& A) { return A.ticks % U != 0; }))
+  if (DelayWait % U != 0 ||
+      std::any_of(notes.begin(), notes.end(), [&](const EchoNote& A) { return A.ticks % U != 0; }))
     return "エコーの単位で割り切れない長さがあります: " + DelayName(g.DL);
   for (const auto& A : notes)
     if (A.note->Q < 0 || A.note->Q > 8) return "エコーのqが範囲外です: q" + Dec(A.note->Q);

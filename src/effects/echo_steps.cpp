@@ -118,9 +118,7 @@ NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
 // events stay in their places with Q 8.
 class GroupOutput {
  public:
-  GroupOutput(const NoteList& group, size_t joinedAtMost) : group_(group) {
-    out_.reserve(group.size() + joinedAtMost);
-  }
+  GroupOutput(const NoteList& group, size_t joinedAtMost) : group_(group) { out_.reserve(group.size() + joinedAtMost); }
   // Joined notes come in order of `id` (step ids never decrease, a rest taking the id before it).
   void Place(int32_t id, NotePtr note) {
     PassEventsBefore(static_cast<size_t>(id));
