@@ -60,8 +60,6 @@ int16_t NotePeriod(int16_t n) {
 
 int16_t PeriodDiff(int16_t a, int16_t b) { return static_cast<int16_t>(NotePeriod(a) - NotePeriod(b)); }
 
-bool IsJumpGlide(const clsNote& S, const clsNote& T) { return PeriodDiff(S.NoteNum(), T.NoteNum()) >= 127; }
-
 std::string GlideFault(const clsNote& S) {
   if (!S.IsNote()) return "ポルタメントの前が音ではありません: " + EventText(S);
   if (!LengthInRange(S.lLen())) return "ポルタメントの音の長さが範囲外です: " + S.Note + S.OutLen();

@@ -17,8 +17,6 @@ std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length);
 // Timer period of a note number (a rest, 48, gives 127).
 int16_t NotePeriod(int16_t n);
 int16_t PeriodDiff(int16_t a, int16_t b);
-// True when the glide from S to T starts on the target pitch and is pulled back first.
-bool IsJumpGlide(const clsNote& S, const clsNote& T);
 // Why no glide can start from S, as the message for the user; empty when one can.
 std::string GlideFault(const clsNote& S);
 // A glide: `hold` frames on the first note, then the change of period `d` in `steps` frames.
@@ -27,11 +25,11 @@ struct GlideShape {
   int32_t d = 0;
   int32_t steps = 0;
   bool operator==(const GlideShape&) const = default;
-  // The glide starts on the target pitch and is pulled back first (IsJumpGlide).
+  // The glide starts on the target pitch and is pulled back first.
   bool IsJump() const { return d >= 127; }
 };
-// Pitches and frame counts already worked out for one track's glides: a track glides between
-// few pitches at few tempos, and each takes a scan of texts to work out.
+// What one track's glides have worked out already: a track glides between few pitches at few
+// tempos, each of which takes a scan of texts, and meets the same glides again and again.
 class GlideMemo {
  public:
   int16_t NoteNum(const clsNote& n);
