@@ -20,7 +20,10 @@ bool clsEnvelope::SameCheck(const clsEnvelope& e1, const clsEnvelope& e2) { retu
 
 std::string clsEnvelope::OutLine() {
   strValue.clear();
-  for (const auto& value : colValue) strValue += " " + value;
+  for (const auto& value : colValue) {
+    strValue += ' ';
+    strValue += value;
+  }
   return sType + Dec(index) + " = {" + strValue + " }";
 }
 

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -26,53 +28,53 @@ constexpr KindField kFields[] = {
     {"@v", &clsNote::v, false, true},   {"@", &clsNote::E, false, true},
 };
 
-// Number as written -> number after packing, sorted by the first; only numbers that move are in
-// it. Looked up for every event, so a small sorted array rather than a tree.
+// Number as written -> number after packing; only numbers that move are in it. Looked up for
+// every event: numbers in a short span are read from a table, others from a sorted array.
 class NumberMap {
  public:
   void Add(int16_t from, int16_t to) { moves_.emplace_back(from, to); }
-  // Sorts; of several entries for one number the first added stays.
-  void Finish() {
+  // Sorts; of several entries for one number the first added stays. Numbers that `skipped`
+  // says are never definition numbers are then left out: events keep them as they are.
+  template <class Skipped>
+  void Finish(Skipped skipped) {
     std::stable_sort(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    moves_.erase(std::unique(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 moves_.end());
-    std::erase_if(moves_, [](const auto& m) { return m.first == m.second; });
+    moves_.erase(
+        std::unique(moves_.begin(), moves_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        moves_.end());
+    std::erase_if(moves_, [&](const auto& m) { return m.first == m.second || skipped(m.first); });
+    if (moves_.empty()) return;
+    low_ = moves_.front().first;
+    high_ = moves_.back().first;
+    if (high_ - low_ >= kTableSpan) return;
+    table_.resize(static_cast<size_t>(high_ - low_) + 1);
+    for (size_t i = 0; i < table_.size(); ++i) table_[i] = static_cast<int16_t>(low_ + static_cast<int32_t>(i));
+    for (const auto& [from, to] : moves_) table_[static_cast<size_t>(from - low_)] = to;
   }
+  bool empty() const { return moves_.empty(); }
   // The new number, or `value` itself when it does not move.
   int16_t operator()(int16_t value) const {
-    if (moves_.empty()) return value;
-    auto it = std::lower_bound(moves_.begin(), moves_.end(), value, [](const auto& m, int16_t v) { return m.first < v; });
+    if (value < low_ || value > high_) return value;
+    if (!table_.empty()) return table_[static_cast<size_t>(value - low_)];
+    auto it =
+        std::lower_bound(moves_.begin(), moves_.end(), value, [](const auto& m, int16_t v) { return m.first < v; });
     return it != moves_.end() && it->first == value ? it->second : value;
   }
 
  private:
+  static constexpr int32_t kTableSpan = 4096;
   std::vector<std::pair<int16_t, int16_t>> moves_;
+  int32_t low_ = 1, high_ = 0;  // the span of numbers that move; empty until Finish finds some
+  std::vector<int16_t> table_;
 };
 
 // Each old number goes to the first definition, in collected order, that lists it.
-NumberMap NewNumbers(const DefinitionRegistry& definitions, std::string_view kind) {
+NumberMap NewNumbers(const DefinitionRegistry& definitions, const KindField& kf) {
   NumberMap map;
   for (const auto& d : definitions)
-    if (d->sType == kind)
+    if (d->sType == kf.kind)
       for (int16_t old : d->colOLDIndex) map.Add(old, d->index);
-  map.Finish();
+  map.Finish([&](int16_t n) { return (kf.offAt255 && n == 255) || (kf.numbersFromZero && n < 0); });
   return map;
-}
-
-// True when a field of the event changed. Every field is looked up by its value as the source
-// left it and moved once, so a reference never moves on to a definition it did not name.
-bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps) {
-  bool changed = false;
-  for (size_t f = 0; f < maps.size(); ++f) {
-    int16_t& value = event.*kFields[f].field;
-    if (kFields[f].offAt255 && value == 255) continue;
-    if (kFields[f].numbersFromZero && value < 0) continue;
-    const int16_t moved = maps[f](value);
-    if (moved == value) continue;
-    value = moved;
-    changed = true;
-  }
-  return changed;
 }
 
 // Events already looked at, by address. Events lie close together in memory, in about the order
@@ -83,11 +85,11 @@ class SeenEvents {
   explicit SeenEvents(const NoteList& events) {
     size_t count = 0;
     for (const auto& event : events) {
-        if (!event) continue;
-        const uintptr_t a = Address(event.get());
-        low_ = count == 0 ? a : std::min(low_, a);
-        high_ = count == 0 ? a : std::max(high_, a);
-        ++count;
+      if (!event) continue;
+      const uintptr_t a = Address(event.get());
+      low_ = count == 0 ? a : std::min(low_, a);
+      high_ = count == 0 ? a : std::max(high_, a);
+      ++count;
     }
     const uintptr_t places = count == 0 ? 0 : (high_ - low_) / kGrain + 1;
     if (places <= uintptr_t{64} * (count + 64))
@@ -131,18 +133,34 @@ class SeenEvents {
   std::vector<const clsNote*> slots_;
 };
 
+// Every field of the event is looked up by its value as the source left it and moved once, so a
+// reference never moves on to a definition it did not name. An event that moves is marked
+// seen, so that another place of it in the lists leaves it alone; one that does not move would
+// not move there either. True when a field changed.
+template <size_t... F>
+bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps, SeenEvents& seen, std::index_sequence<F...>) {
+  const std::array<int16_t, sizeof...(F)> moved{maps[F](event.*kFields[F].field)...};
+  if (((moved[F] == event.*kFields[F].field) && ...)) return false;
+  if (!seen.Insert(&event)) return false;
+  ((event.*kFields[F].field = moved[F]), ...);
+  return true;
+}
+
 }  // namespace
 
 void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
   std::vector<NumberMap> maps;
-  for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf.kind));
+  for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf));
+  // No number moves: no event changes.
+  if (std::all_of(maps.begin(), maps.end(), [](const NumberMap& m) { return m.empty(); })) return;
+  constexpr auto kAllFields = std::make_index_sequence<std::size(kFields)>();
   // Each track made its own events, so no event is in two tracks.
   ForEachTrack(conv, Tracks.size(), [&](Conversion& trackConv, size_t i) {
     clsTrack& track = Tracks[i];
     SeenEvents seen(track.colNote);  // an event listed twice still moves once
     bool changed = false;
     for (auto& event : track.colNote)
-      if (event && seen.Insert(event.get()) && RemapEvent(*event, maps)) changed = true;
+      if (event && RemapEvent(*event, maps, seen, kAllFields)) changed = true;
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
       trackConv.AddError("トラック" + track.Trk + "の定義番号が変わりました。CompileTrackに" + track.Trk +

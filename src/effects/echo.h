@@ -11,6 +11,20 @@ namespace vivivav {
 
 class Conversion;
 
+// What one "@DL" definition asks of its groups, read once per track.
+struct EchoSetting {
+  enum class Mode { Off, Plain, Quantize };
+  int16_t DL = 0;
+  bool defined = false;     // no definition: the groups stay as written
+  bool wellFormed = false;  // three values
+  Mode mode = Mode::Off;
+  int32_t wait = 0;
+  int32_t cut = 0;
+  std::string vol;  // as renumbered by packing
+  std::optional<double> volNumber;
+  std::optional<int16_t> echoVolume;
+};
+
 struct clsDelay {
   // 1-based positions in the track's event list; 32-bit so that long tracks cannot wrap them.
   int32_t iStart = 0;
@@ -18,9 +32,10 @@ struct clsDelay {
   int16_t DL = 0;
   NoteList colNote;
 
-  void DelayMake(Conversion& conv);
-  void DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut, const std::string& DelayVol);
-  void DelayMake_Quantize(Conversion& conv, int32_t DelayWait, const std::string& DelayVol);
+  void DelayMake(Conversion& conv, const EchoSetting& setting);
+  // The echo takes the volume EchoVolume gives for the definition's volume text.
+  void DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut, std::optional<int16_t> echoVolume);
+  void DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume);
 };
 
 // The message for a "@DL" definition without exactly three values.

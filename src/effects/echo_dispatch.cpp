@@ -25,34 +25,6 @@ int16_t SaturateToInt16(double x) {
   return x < 0 ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int16_t>::max();
 }
 
-void AppendGroup(std::vector<clsDelay>& groups, clsDelay& open, size_t end) {
-  open.iEnd = static_cast<int32_t>(end);
-  groups.push_back(std::move(open));
-  open = clsDelay{};
-}
-
-// Maximal runs of events under one echo number, in order.
-std::vector<clsDelay> CollectGroups(const NoteList& W) {
-  std::vector<clsDelay> groups;
-  clsDelay open;
-  bool isOpen = false;
-  for (size_t i = 1; i <= W.size(); ++i) {
-    const int16_t dl = W[i - 1]->DL;
-    if (i > 1 && dl != W[i - 2]->DL && isOpen) {
-      AppendGroup(groups, open, i - 1);
-      isOpen = false;
-    }
-    if (!isOpen && dl != 255 && (i == 1 || dl != W[i - 2]->DL)) {
-      open.iStart = static_cast<int32_t>(i);
-      open.DL = dl;
-      isOpen = true;
-    }
-    if (isOpen) open.colNote.push_back(W[i - 1]);
-  }
-  if (isOpen) AppendGroup(groups, open, W.size());
-  return groups;
-}
-
 }  // namespace
 
 std::string DelayDefinitionError(int16_t DL) {
@@ -72,7 +44,7 @@ void clsNote::SetVol(const std::string& strVol) {
 // events' own volume numbers were followed, or the echo would point at another envelope or none.
 namespace {
 
-std::string RemapEchoVolume(Conversion& conv, const std::string& vol) {
+std::string RemapEchoVolume(const Conversion& conv, const std::string& vol) {
   if (vol.empty() || vol[0] != '@') return vol;
   auto x = VolumeNumber(vol);
   if (!x) return vol;
@@ -83,44 +55,81 @@ std::string RemapEchoVolume(Conversion& conv, const std::string& vol) {
   return vol;
 }
 
-}  // namespace
-
-void clsDelay::DelayMake(Conversion& conv) {
+EchoSetting ReadEchoSetting(const Conversion& conv, int16_t DL) {
+  EchoSetting s;
+  s.DL = DL;
   const auto& reg = conv.own.DL;
   auto it = std::find_if(reg.begin(), reg.end(), [&](const EnvelopePtr& e) { return e->index == DL; });
-  if (it == reg.end()) return;
+  if (it == reg.end()) return s;
+  s.defined = true;
   const auto& values = (*it)->colValue;
-  if (values.size() != 3) {
+  if (values.size() != 3) return s;
+  s.wellFormed = true;
+  const std::string mode = ToUpperAscii(values[1]);
+  s.vol = RemapEchoVolume(conv, values[2]);
+  s.volNumber = VolumeNumber(s.vol);
+  s.echoVolume = EchoVolume(s.vol);
+  if (mode == "Q") {
+    s.mode = EchoSetting::Mode::Quantize;
+    s.wait = LengthTicks(values[0]);
+  } else if (mode != "OF" && mode != "OFF") {
+    s.mode = EchoSetting::Mode::Plain;
+    s.wait = LengthTicks(values[0]);
+    s.cut = LengthTicks(values[1]);
+  }
+  return s;
+}
+
+}  // namespace
+
+void clsDelay::DelayMake(Conversion& conv, const EchoSetting& s) {
+  if (!s.defined) return;
+  if (!s.wellFormed) {
     conv.AddError(DelayDefinitionError(DL));
     return;
   }
-  const std::string mode = ToUpperAscii(values[1]);
-  const std::string vol = RemapEchoVolume(conv, values[2]);
-  // SetVol saturates a volume beyond 16 bits; the user hears of it once here.
-  if (auto x = VolumeNumber(vol)) conv.ToInt16(*x, vol);
-  if (mode == "Q") {
-    DelayMake_Quantize(conv, LengthTicks(values[0]), vol);
-  } else if (mode != "OF" && mode != "OFF") {
-    DelayMake_Normal(conv, LengthTicks(values[0]), LengthTicks(values[1]), vol);
+  // SetVol saturates a volume beyond 16 bits; the user hears of it once per group here.
+  if (s.volNumber) conv.ToInt16(*s.volNumber, s.vol);
+  if (s.mode == EchoSetting::Mode::Quantize) {
+    DelayMake_Quantize(conv, s.wait, s.echoVolume);
+  } else if (s.mode == EchoSetting::Mode::Plain) {
+    DelayMake_Normal(conv, s.wait, s.cut, s.echoVolume);
   }
 }
 
-// A track without events has no groups and is left as it is.
+// Groups are maximal runs of events under one echo number other than 255, rewritten in order.
+// Their events move out of the track and back, so that the ones an echo replaces are freed at
+// once. A track without events is left as it is.
 void clsTrack::Delay(Conversion& conv) {
-  std::vector<clsDelay> groups = CollectGroups(colNote);
-  if (groups.empty()) return;
-  for (auto& group : groups) group.DelayMake(conv);
+  if (colNote.empty()) return;
+  std::vector<EchoSetting> settings;  // read once per echo number
+  auto settingOf = [&](int16_t DL) -> const EchoSetting& {
+    for (const auto& s : settings)
+      if (s.DL == DL) return s;
+    settings.push_back(ReadEchoSetting(conv, DL));
+    return settings.back();
+  };
   NoteList rebuilt;
-  size_t next = 0;
-  for (size_t i = 1; i <= colNote.size();) {
-    if (next < groups.size() && groups[next].iStart == static_cast<int32_t>(i)) {
-      rebuilt.insert(rebuilt.end(), groups[next].colNote.begin(), groups[next].colNote.end());
-      i = static_cast<size_t>(groups[next].iEnd) + 1;
-      ++next;
-      continue;
+  rebuilt.reserve(colNote.size());
+  for (size_t i = 0; i < colNote.size();) {
+    const int16_t dl = colNote[i]->DL;
+    size_t end = i + 1;
+    while (end < colNote.size() && colNote[end]->DL == dl) ++end;
+    const auto first = std::make_move_iterator(colNote.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto last = std::make_move_iterator(colNote.begin() + static_cast<std::ptrdiff_t>(end));
+    if (dl == 255) {
+      rebuilt.insert(rebuilt.end(), first, last);
+    } else {
+      clsDelay group;
+      group.iStart = static_cast<int32_t>(i + 1);
+      group.iEnd = static_cast<int32_t>(end);
+      group.DL = dl;
+      group.colNote.assign(first, last);
+      group.DelayMake(conv, settingOf(dl));
+      rebuilt.insert(rebuilt.end(), std::make_move_iterator(group.colNote.begin()),
+                     std::make_move_iterator(group.colNote.end()));
     }
-    rebuilt.push_back(colNote[i - 1]);
-    ++i;
+    i = end;
   }
   colNote = std::move(rebuilt);
 }

@@ -6,23 +6,23 @@ namespace vivivav {
 
 // Every note long enough loses DelayCut off its end to the echo. A wait, cut or note of no
 // length leaves no unit step, so such a group stays as written, with a message.
-void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut, const std::string& DelayVol) {
+void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut,
+                                std::optional<int16_t> echoVolume) {
   if (DelayWait <= 0) return conv.AddError("エコーの遅れが0以下です: " + DelayName(DL));
   if (DelayCut <= 0) return conv.AddError("エコーの切る長さが0以下です: " + DelayName(DL));
-  if (HasNoteWithoutLength(colNote)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
-  std::vector<EchoNote> notes = NumberGroupEvents(colNote);
-  std::vector<int32_t> numbers{DelayWait, DelayCut};
-  for (int32_t len : NoteLengths(notes)) numbers.push_back(len);
-  const int32_t U = ListGcd(numbers);
+  std::vector<EchoNote> notes = GroupNotes(colNote);
+  if (HasNoteWithoutLength(notes)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
+  NumberGroupEvents(colNote);
+  const int32_t U = NotesGcd(Gcd(DelayCut, DelayWait), notes);
   const int64_t cutSteps = DelayCut / U;
   for (auto& A : notes) {
-    const int64_t cnt = A.note->lLen() / U;
+    const int64_t cnt = A.ticks / U;
     A.note->Cnt = CountField(cnt);
     const bool tooShort = cnt < 2 * cutSteps;
     A.sounding = static_cast<int32_t>(tooShort ? cnt : cnt - cutSteps);
     A.cutting = static_cast<int32_t>(tooShort ? 0 : cutSteps);
   }
-  RewriteEchoGroup(*this, notes, U, DelayWait / U, DelayVol);
+  RewriteEchoGroup(*this, notes, U, DelayWait / U, echoVolume);
 }
 
 }  // namespace vivivav

@@ -18,8 +18,8 @@ int64_t CutSteps(int16_t Q, int64_t cnt) {
 // Why the group cannot be cut into eighths of its notes' common step; empty when it can.
 std::string QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes, int32_t DelayWait, int32_t U) {
   if (U <= 0) return "エコーの単位が短すぎます: " + DelayName(g.DL);
-  const auto lengths = NoteLengths(notes);
-  if (DelayWait % U != 0 || std::any_of(lengths.begin(), lengths.end(), [&](int32_t len) { return len % U != 0; }))
+  if (DelayWait % U != 0 ||
+      std::any_of(notes.begin(), notes.end(), [&](const EchoNote& A) { return A.ticks % U != 0; }))
     return "エコーの単位で割り切れない長さがあります: " + DelayName(g.DL);
   for (const auto& A : notes)
     if (A.note->Q < 0 || A.note->Q > 8) return "エコーのqが範囲外です: q" + Dec(A.note->Q);
@@ -30,26 +30,21 @@ std::string QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes,
 
 // Every note loses (8 - Q) eighths of itself to the echo. A group whose notes and wait cannot
 // be cut into such eighths, or whose q lies outside 0 to 8, stays as written, with a message.
-void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, const std::string& DelayVol) {
-  if (std::none_of(colNote.begin(), colNote.end(), [](const NotePtr& n) { return n->IsNote(); })) {
-    NumberGroupEvents(colNote);
-    return;
-  }
-  if (HasNoteWithoutLength(colNote)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
-  std::vector<EchoNote> notes;
-  for (size_t j = 1; j <= colNote.size(); ++j)
-    if (colNote[j - 1]->IsNote()) notes.push_back({colNote[j - 1], static_cast<int32_t>(j), 0, 0});
-  const int32_t U = ListGcd(NoteLengths(notes)) / 8;
+void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume) {
+  std::vector<EchoNote> notes = GroupNotes(colNote);
+  if (notes.empty()) return NumberGroupEvents(colNote);
+  if (HasNoteWithoutLength(notes)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
+  const int32_t U = NotesGcd(notes.front().ticks, notes) / 8;
   if (std::string fault = QuantizeFault(*this, notes, DelayWait, U); !fault.empty()) return conv.AddError(fault);
-  notes = NumberGroupEvents(colNote);
+  NumberGroupEvents(colNote);
   for (auto& A : notes) {
-    const int64_t cnt = A.note->lLen() / U;
+    const int64_t cnt = A.ticks / U;
     A.note->Cnt = CountField(cnt);
     const int64_t cutting = CutSteps(A.note->Q, cnt);
     A.cutting = static_cast<int32_t>(cutting);
     A.sounding = static_cast<int32_t>(cnt - cutting);
   }
-  RewriteEchoGroup(*this, notes, U, DelayWait / U, DelayVol);
+  RewriteEchoGroup(*this, notes, U, DelayWait / U, echoVolume);
 }
 
 }  // namespace vivivav

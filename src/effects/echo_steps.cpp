@@ -12,80 +12,64 @@ namespace vivivav {
 
 namespace {
 
-// `count` equal unit steps. `id` is the group position of the event the steps belong to; it is
-// what `index` says, kept in 32 bits so that a group of any size keeps its events apart.
+// `count` equal unit steps of the melody. A step keeps every field of its event `src` but the
+// few that the echo sets, held here. `id` is the group position of the event the steps belong
+// to; it is what `index` says, kept in 32 bits so that a group of any size keeps its events apart.
 struct StepRun {
-  clsNote step;
+  const clsNote* src = nullptr;
+  SharedText Note;
+  int16_t Oct = 0;
+  int16_t v = 0;
+  int16_t index = 0;
+  int16_t Upd = 0;
   int32_t id = 0;
   int64_t count = 0;
 };
 using StepRuns = std::vector<StepRun>;
 
-struct Slices {
-  StepRuns main, echo;
-};
-
-void AddRun(StepRuns& runs, const clsNote& step, int32_t id, int64_t count) {
+// `count` unit steps of A as the melody plays them; a rest is tied to whatever sounded before
+// it in the group.
+void AddPieces(StepRuns& melody, const EchoNote& A, int64_t count, bool cut) {
   if (count <= 0) return;
-  StepRun run;
-  step.Copyto(run.step);
-  run.id = id;
-  run.count = count;
-  runs.push_back(std::move(run));
-}
-
-// `count` unit steps of A as the melody plays them, and as the echo does; a rest is tied to
-// whatever sounded before it in the group.
-void AddPieces(Slices& s, const EchoNote& A, const SharedText& unitText, int32_t count, bool cut,
-               std::optional<int16_t> echoVolume) {
-  if (count <= 0) return;
-  clsNote piece;
-  A.note->Copyto(piece);
-  piece.Length = unitText;
-  const bool rest = piece.Note == "r";
-  piece.Upd = (cut || rest) ? 1 : 0;
-  int32_t id = A.id;
-  if (rest && !s.main.empty()) {
-    piece.index = s.main.back().step.index;
-    id = s.main.back().id;
+  const clsNote& n = *A.note;
+  const bool rest = n.Note == "r";
+  StepRun run{&n, n.Note, n.Oct, n.v, n.index, static_cast<int16_t>((cut || rest) ? 1 : 0), A.id, count};
+  if (rest && !melody.empty()) {
+    run.index = melody.back().index;
+    run.id = melody.back().id;
   }
-  AddRun(s.main, piece, id, count);
-  if (echoVolume) piece.v = *echoVolume;  // SetVol(DelayVol), worked out once per group
-  AddRun(s.echo, piece, id, count);
+  melody.push_back(run);
 }
 
-Slices Slice(const std::vector<EchoNote>& notes, int32_t unit, const std::string& DelayVol) {
-  Slices s;
-  const SharedText unitText(TicksToLength(unit));
-  const std::optional<int16_t> echoVolume = EchoVolume(DelayVol);
+StepRuns MelodyRuns(const std::vector<EchoNote>& notes) {
+  StepRuns melody;
+  melody.reserve(2 * notes.size());
   for (const auto& A : notes) {
-    AddPieces(s, A, unitText, A.sounding, false, echoVolume);
-    AddPieces(s, A, unitText, A.cutting, true, echoVolume);
+    AddPieces(melody, A, A.sounding, false);
+    AddPieces(melody, A, A.cutting, true);
   }
-  return s;
+  return melody;
 }
 
-// A silent step takes the echo's pitch and volume; over an echo rest it keeps its own pitch.
-void TakeEcho(clsNote& step, const clsNote& echo) {
-  if (echo.Note != "r") {
-    step.Oct = echo.Oct;
-    step.Note = echo.Note;
-  }
-  step.v = echo.v;
-}
-
-// Walks the echo list step by step, a run at a time.
+// Walks the echo step by step, a run at a time. The echo plays the melody's runs `wait` steps
+// late and sounds its first step until then; its volume is set by the caller.
 struct EchoCursor {
   const StepRuns& runs;
+  int64_t wait;  // steps of the first run still to sound before the runs themselves
   size_t e = 0;
   int64_t used = 0;  // steps of run e already passed
 
-  int64_t LeftInRun() const { return runs[e].count - used; }
+  const StepRun& Run() const { return wait > 0 ? runs.front() : runs[e]; }
+  int64_t LeftInRun() const { return wait > 0 ? wait : runs[e].count - used; }
   void Advance(int64_t n) {
     while (n > 0) {
       const int64_t t = std::min(n, LeftInRun());
-      used += t;
       n -= t;
+      if (wait > 0) {
+        wait -= t;
+        continue;
+      }
+      used += t;
       if (used == runs[e].count) {
         ++e;
         used = 0;
@@ -94,25 +78,13 @@ struct EchoCursor {
   }
 };
 
-// The main steps with the silent ones filled from the echo list, as runs.
-StepRuns FillGaps(const StepRuns& main, const StepRuns& echo) {
-  StepRuns filled;
-  EchoCursor at{echo};
-  for (const auto& m : main) {
-    if (m.step.Upd != 1) {
-      filled.push_back(m);
-      at.Advance(m.count);
-      continue;
-    }
-    for (int64_t left = m.count; left > 0;) {
-      const int64_t take = std::min(left, at.LeftInRun());
-      AddRun(filled, m.step, m.id, take);
-      TakeEcho(filled.back().step, echo[at.e].step);
-      at.Advance(take);
-      left -= take;
-    }
+// A silent step takes the echo's pitch and volume; over an echo rest it keeps its own pitch.
+void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVolume) {
+  if (echo.Note != "r") {
+    step.Oct = echo.Oct;
+    step.Note = echo.Note;
   }
-  return filled;
+  step.v = echoVolume.value_or(echo.v);
 }
 
 // TicksToLength as a shared text, remembered per length: a song joins many notes of few lengths.
@@ -123,95 +95,142 @@ const SharedText& LengthText(int32_t ticks) {
     SharedText text;
   };
   thread_local std::array<Slot, 256> slots;
-  Slot& slot = slots[static_cast<uint32_t>(ticks) % slots.size()];
+  // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
+  Slot& slot = slots[(static_cast<uint32_t>(ticks) * 2654435761u) >> 24];
   if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
   return slot.text;
 }
 
 NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
   auto note = std::make_shared<clsNote>();
-  last.step.Copyto(*note);
+  last.src->Copyto(*note);
+  note->Note = last.Note;
+  note->Oct = last.Oct;
+  note->v = last.v;
+  note->index = last.index;
+  note->Upd = last.Upd;
   const int64_t ticks = std::min<int64_t>(steps * unit, std::numeric_limits<int32_t>::max());
   note->Length = LengthText(static_cast<int32_t>(ticks));
   return note;
 }
 
-// A joined note and the group position of the event it belongs to.
-struct Joined {
-  int32_t id;
-  NotePtr note;
+// The group's new list: each note event gives way to the joined notes of its steps, the other
+// events stay in their places with Q 8.
+class GroupOutput {
+ public:
+  GroupOutput(const NoteList& group, size_t joinedAtMost) : group_(group) { out_.reserve(group.size() + joinedAtMost); }
+  // Joined notes come in order of `id` (step ids never decrease, a rest taking the id before it).
+  void Place(int32_t id, NotePtr note) {
+    PassEventsBefore(static_cast<size_t>(id));
+    note->Q = 8;
+    out_.push_back(std::move(note));
+  }
+  NoteList Finish() {
+    PassEventsBefore(group_.size() + 1);
+    return std::move(out_);
+  }
+
+ private:
+  // Events at positions before `id`; the notes among them have all their joined notes placed.
+  void PassEventsBefore(size_t id) {
+    for (; next_ + 1 < id; ++next_) {
+      const NotePtr& ev = group_[next_];
+      if (ev->IsNote()) continue;
+      ev->Q = 8;
+      out_.push_back(ev);
+    }
+  }
+
+  const NoteList& group_;
+  size_t next_ = 0;  // events before this 0-based position are passed
+  NoteList out_;
 };
 
-// Equal neighbouring steps of one event become one note. Step ids never decrease (a rest takes
-// the id before it), so the notes come in order of group position.
-std::vector<Joined> Join(const StepRuns& steps, int32_t unit) {
-  std::vector<Joined> joined;
-  int64_t h = 0;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (i > 0) {
-      const StepRun& prev = steps[i - 1];
-      if (!steps[i].step.CheckNote(prev.step) || steps[i].id != prev.id) {
-        joined.push_back({prev.id, JoinedNote(prev, h, unit)});
-        h = 0;
-      }
-    }
-    h += steps[i].count;
+// Equal neighbouring steps of one event become one note, made from the last of them. Every step
+// is a note (the melody's and the echo's pitches are notes), so steps are equal when their
+// pitch, volume and event are.
+class StepJoiner {
+ public:
+  StepJoiner(GroupOutput& out, int32_t unit) : out_(out), unit_(unit) {}
+  void Add(const StepRun& piece, int64_t count) {
+    if (open_ && !(piece.Note == last_.Note && piece.Oct == last_.Oct && piece.v == last_.v && piece.id == last_.id))
+      Flush();
+    last_ = piece;
+    steps_ += count;
+    open_ = true;
   }
-  joined.push_back({steps.back().id, JoinedNote(steps.back(), h, unit)});
-  return joined;
+  void Flush() {
+    if (!open_) return;
+    out_.Place(last_.id, JoinedNote(last_, steps_, unit_));
+    steps_ = 0;
+    open_ = false;
+  }
+
+ private:
+  GroupOutput& out_;
+  int32_t unit_;
+  bool open_ = false;
+  StepRun last_;
+  int64_t steps_ = 0;
+};
+
+// The melody's steps with the silent ones filled from the echo, joined as they come.
+void FillAndJoin(const StepRuns& melody, int64_t waitSteps, std::optional<int16_t> echoVolume, StepJoiner& join) {
+  EchoCursor at{melody, waitSteps};
+  for (const auto& m : melody) {
+    if (m.Upd != 1) {
+      join.Add(m, m.count);
+      at.Advance(m.count);
+      continue;
+    }
+    for (int64_t left = m.count; left > 0;) {
+      const int64_t take = std::min(left, at.LeftInRun());
+      StepRun piece = m;
+      TakeEcho(piece, at.Run(), echoVolume);
+      join.Add(piece, take);
+      at.Advance(take);
+      left -= take;
+    }
+  }
 }
 
 }  // namespace
 
 std::string DelayName(int16_t DL) { return "@DL" + Dec(DL); }
 
-std::vector<EchoNote> NumberGroupEvents(const NoteList& group) {
+std::vector<EchoNote> GroupNotes(const NoteList& group) {
   std::vector<EchoNote> notes;
+  notes.reserve(group.size());
   for (size_t j = 1; j <= group.size(); ++j) {
     clsNote& ev = *group[j - 1];
-    ev.index = static_cast<int16_t>(j);
-    if (ev.IsNote()) notes.push_back({group[j - 1], static_cast<int32_t>(j), 0, 0});
+    if (ev.IsNote()) notes.push_back({&ev, static_cast<int32_t>(j), ev.lLen(), 0, 0});
   }
   return notes;
 }
 
-std::vector<int32_t> NoteLengths(const std::vector<EchoNote>& notes) {
-  std::vector<int32_t> lengths;
-  for (const auto& n : notes) lengths.push_back(n.note->lLen());
-  return lengths;
+void NumberGroupEvents(const NoteList& group) {
+  for (size_t j = 1; j <= group.size(); ++j) group[j - 1]->index = static_cast<int16_t>(j);
+}
+
+int32_t NotesGcd(int32_t g, const std::vector<EchoNote>& notes) {
+  for (const auto& n : notes) g = Gcd(n.ticks, g);
+  return g;
 }
 
 void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32_t unit, int64_t waitSteps,
-                      const std::string& DelayVol) {
-  Slices s = Slice(notes, unit, DelayVol);
-  if (s.main.empty()) return;
-  // The echo starts waitSteps later, sounding its first step until then.
-  if (waitSteps > 0) {
-    StepRun first = s.echo.front();
-    first.count = waitSteps;
-    s.echo.insert(s.echo.begin(), std::move(first));
-  }
-  const std::vector<Joined> joined = Join(FillGaps(s.main, s.echo), unit);
-  NoteList out;
-  out.reserve(group.colNote.size() + joined.size());
-  size_t k = 0;  // joined notes before k are placed
-  for (size_t j = 1; j <= group.colNote.size(); ++j) {
-    const NotePtr& ev = group.colNote[j - 1];
-    if (!ev->IsNote()) {
-      ev->Q = 8;
-      out.push_back(ev);
-      continue;
-    }
-    for (; k < joined.size() && joined[k].id == static_cast<int32_t>(j); ++k) {
-      joined[k].note->Q = 8;
-      out.push_back(joined[k].note);
-    }
-  }
-  group.colNote = std::move(out);
+                      std::optional<int16_t> echoVolume) {
+  const StepRuns melody = MelodyRuns(notes);
+  if (melody.empty()) return;
+  // A silent run is split where an echo run ends: at most one more piece per run, and one for the wait.
+  GroupOutput out(group.colNote, 2 * melody.size() + 1);
+  StepJoiner join(out, unit);
+  FillAndJoin(melody, waitSteps, echoVolume, join);
+  join.Flush();
+  group.colNote = out.Finish();
 }
 
-bool HasNoteWithoutLength(const NoteList& group) {
-  return std::any_of(group.begin(), group.end(), [](const NotePtr& n) { return n->IsNote() && n->lLen() <= 0; });
+bool HasNoteWithoutLength(const std::vector<EchoNote>& notes) {
+  return std::any_of(notes.begin(), notes.end(), [](const EchoNote& n) { return n.ticks <= 0; });
 }
 
 int16_t CountField(int64_t count) {

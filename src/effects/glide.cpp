@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "app/common.h"
@@ -39,11 +39,10 @@ std::string EventText(const clsNote& n) { return n.str.empty() ? n.Note + n.Leng
 
 }  // namespace
 
+// The pieces' ticks summed as LengthTicks sums them; 32 bits hold every sum that 16 bits can.
 int16_t clsNote::lPORLen() const {
-  int64_t sum = 0;
-  for (const auto& piece : SplitToList(POR, "^")) sum += PieceTicks(piece);
   return static_cast<int16_t>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+      std::clamp<int32_t>(LengthTicks(POR), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length) {
@@ -61,8 +60,6 @@ int16_t NotePeriod(int16_t n) {
 
 int16_t PeriodDiff(int16_t a, int16_t b) { return static_cast<int16_t>(NotePeriod(a) - NotePeriod(b)); }
 
-bool IsJumpGlide(const clsNote& S, const clsNote& T) { return PeriodDiff(S.NoteNum(), T.NoteNum()) >= 127; }
-
 std::string GlideFault(const clsNote& S) {
   if (!S.IsNote()) return "ポルタメントの前が音ではありません: " + EventText(S);
   if (!LengthInRange(S.lLen())) return "ポルタメントの音の長さが範囲外です: " + S.Note + S.OutLen();
@@ -71,6 +68,74 @@ std::string GlideFault(const clsNote& S) {
   if (!LenFrames(S.Tempo, static_cast<int16_t>(S.lLen())) || (por != 0 && !LenFrames(S.Tempo, por)))
     return "ポルタメントのテンポが正しくありません: " + S.Tempo;
   return "";
+}
+
+namespace {
+
+// A slot of `n` (a power of two) for a key: the keys are texts' addresses and tick counts,
+// whose low bits repeat, so they are mixed first.
+size_t SlotOf(uint64_t key, size_t n) {
+  key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
+  key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(key ^ (key >> 31)) & (n - 1);
+}
+
+uint64_t TextKey(const std::string* text) { return reinterpret_cast<uintptr_t>(text); }
+
+// Frames and period differences all fit in 16 bits.
+uint64_t ShapeKey(const GlideShape& g) {
+  return (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
+         static_cast<uint16_t>(g.steps);
+}
+
+}  // namespace
+
+int16_t GlideMemo::NoteNum(const clsNote& n) {
+  const std::string* note = &n.Note.text();
+  PitchSlot& slot = pitches_[SlotOf(TextKey(note) * 31 + static_cast<uint16_t>(n.Oct), pitches_.size())];
+  if (slot.note != note || slot.oct != n.Oct) slot = {note, n.Oct, n.NoteNum()};
+  return slot.num;
+}
+
+int16_t GlideMemo::PorLen(const clsNote& n) {
+  const std::string* por = &n.POR.text();
+  PorSlot& slot = pors_[SlotOf(TextKey(por), pors_.size())];
+  if (slot.por != por) slot = {por, n.lPORLen()};
+  return slot.ticks;
+}
+
+std::optional<int16_t> GlideMemo::LenFrames(const SharedText& tempo, int16_t length) {
+  const std::string* text = &tempo.text();
+  FrameSlot& slot = frames_[SlotOf(TextKey(text) * 31 + static_cast<uint16_t>(length), frames_.size())];
+  if (slot.tempo != text || slot.length != length) slot = {text, length, vivivav::LenFrames(tempo, length)};
+  return slot.frames;
+}
+
+std::optional<int16_t> GlideMemo::KnownNumber(const GlideShape& g) const {
+  const NumberSlot& slot = numbers_[SlotOf(ShapeKey(g), numbers_.size())];
+  if (slot.shape == g) return slot.n;
+  return std::nullopt;
+}
+
+void GlideMemo::KnowNumber(const GlideShape& g, int16_t n) { numbers_[SlotOf(ShapeKey(g), numbers_.size())] = {g, n}; }
+
+// Each length and frame count read once; nothing where GlideFault(S) has a message.
+std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo) {
+  if (!S.IsNote()) return std::nullopt;
+  const int32_t len = S.lLen();
+  if (!LengthInRange(len)) return std::nullopt;
+  const int16_t por = memo.PorLen(S);
+  if (por != 0 && !LengthInRange(por)) return std::nullopt;
+  const auto hold = memo.LenFrames(S.Tempo, static_cast<int16_t>(len));
+  if (!hold) return std::nullopt;
+  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
+  int32_t steps = 0;
+  if (por != 0) {
+    const auto frames = memo.LenFrames(S.Tempo, por);
+    if (!frames) return std::nullopt;
+    steps = *frames;
+  }
+  return GlideShape{*hold, PeriodDiff(memo.NoteNum(S), memo.NoteNum(T)), steps};
 }
 
 namespace {
@@ -99,37 +164,28 @@ std::vector<std::string> GlideValues(int32_t hold, int32_t d, int32_t steps) {
   return texts;
 }
 
-// A new envelope with the values of a glide; a song has few distinct glides, so each thread
-// remembers the envelopes it made last and copies them.
-EnvelopePtr GlideEnvelope(int32_t hold, int32_t d, int32_t steps) {
-  struct Slot {
-    bool made = false;
-    int32_t hold = 0, d = 0, steps = 0;
-    clsEnvelope envelope;
-  };
-  thread_local std::array<Slot, 64> slots;
-  const uint32_t key = static_cast<uint32_t>(hold) * 31u * 31u + static_cast<uint32_t>(d) * 31u + static_cast<uint32_t>(steps);
-  Slot& slot = slots[key % slots.size()];
-  if (!slot.made || slot.hold != hold || slot.d != d || slot.steps != steps) {
-    clsEnvelope E;
-    E.sType = "@EP";
-    E.bNew = true;
-    E.colValue = GlideValues(hold, d, steps);
-    E.OutLine();
-    slot = {true, hold, d, steps, std::move(E)};
-  }
-  return std::make_shared<clsEnvelope>(slot.envelope);
-}
-
 }  // namespace
 
-EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T) {
-  if (!GlideFault(S).empty()) return nullptr;
-  const int32_t hold = *LenFrames(S.Tempo, static_cast<int16_t>(S.lLen()));
-  const int32_t d = PeriodDiff(S.NoteNum(), T.NoteNum());
-  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
-  const int32_t steps = S.lPORLen() == 0 ? 0 : *LenFrames(S.Tempo, S.lPORLen());
-  return GlideEnvelope(hold, d, steps);
+EnvelopePtr GlideEnvelope(const GlideShape& g) {
+  auto E = std::make_shared<clsEnvelope>();
+  E->sType = "@EP";
+  E->bNew = true;
+  E->colValue = GlideValues(g.hold, g.d, g.steps);
+  E->OutLine();
+  return E;
+}
+
+// A song has few distinct glides, so each thread remembers the value texts it made last.
+const std::string& GlideValueText(const GlideShape& g) {
+  struct Slot {
+    bool made = false;
+    GlideShape shape;
+    std::string text;
+  };
+  thread_local std::array<Slot, 1024> slots;
+  Slot& slot = slots[SlotOf(ShapeKey(g), slots.size())];
+  if (!slot.made || !(slot.shape == g)) slot = {true, g, std::move(GlideEnvelope(g)->strValue)};
+  return slot.text;
 }
 
 }  // namespace vivivav

@@ -1,6 +1,7 @@
 // Frames, periods and the generated pitch envelope of one portamento glide.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,11 +17,59 @@ std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length);
 // Timer period of a note number (a rest, 48, gives 127).
 int16_t NotePeriod(int16_t n);
 int16_t PeriodDiff(int16_t a, int16_t b);
-// True when the glide from S to T starts on the target pitch and is pulled back first.
-bool IsJumpGlide(const clsNote& S, const clsNote& T);
 // Why no glide can start from S, as the message for the user; empty when one can.
 std::string GlideFault(const clsNote& S);
-// A new "@EP" definition gliding from S into T, value text built; nullptr when GlideFault(S).
-EnvelopePtr PorEnvelope(const clsNote& S, const clsNote& T);
+// A glide: `hold` frames on the first note, then the change of period `d` in `steps` frames.
+struct GlideShape {
+  int32_t hold = 0;
+  int32_t d = 0;
+  int32_t steps = 0;
+  bool operator==(const GlideShape&) const = default;
+  // The glide starts on the target pitch and is pulled back first.
+  bool IsJump() const { return d >= 127; }
+};
+// What one track's glides have worked out already: a track glides between few pitches at few
+// tempos, each of which takes a scan of texts, and meets the same glides again and again.
+class GlideMemo {
+ public:
+  int16_t NoteNum(const clsNote& n);
+  int16_t PorLen(const clsNote& n);  // lPORLen
+  std::optional<int16_t> LenFrames(const SharedText& tempo, int16_t length);
+  // The envelope number the registry gave a glide, remembered while the registry is unchanged.
+  std::optional<int16_t> KnownNumber(const GlideShape& g) const;
+  void KnowNumber(const GlideShape& g, int16_t n);
+  void ForgetNumbers() { numbers_ = {}; }
+
+ private:
+  struct PitchSlot {
+    const std::string* note = nullptr;
+    int16_t oct = 0;
+    int16_t num = 0;
+  };
+  struct PorSlot {
+    const std::string* por = nullptr;
+    int16_t ticks = 0;
+  };
+  struct FrameSlot {
+    const std::string* tempo = nullptr;
+    int16_t length = 0;
+    std::optional<int16_t> frames;
+  };
+  std::array<PitchSlot, 128> pitches_{};
+  std::array<PorSlot, 16> pors_{};
+  struct NumberSlot {
+    std::optional<GlideShape> shape;
+    int16_t n = 0;
+  };
+  std::array<FrameSlot, 64> frames_{};
+  std::array<NumberSlot, 64> numbers_{};
+};
+
+// The glide from S into T; nothing when GlideFault(S) has a message.
+std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo);
+// The value text (strValue) of the "@EP" definition of a glide; valid until the next call.
+const std::string& GlideValueText(const GlideShape& g);
+// A new "@EP" definition of a glide, value text built, not numbered yet.
+EnvelopePtr GlideEnvelope(const GlideShape& g);
 
 }  // namespace vivivav

@@ -1,26 +1,36 @@
 #include "app/conversion.h"
+#include "effects/emptied_events.h"
 #include "music/note.h"
 
 namespace vivivav {
 
+namespace {
+
+bool IsTieMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == '&'; }
+
+}  // namespace
+
 // A tie marker with no neighbour on one side, or between notes that differ, stays as it is:
 // it then reaches the output unchanged, as any other tie the merge cannot join.
 void clsTrack::Merge(Conversion&) {
-  // Ties are joined from the end; `later` holds the events after position k, nearest last.
-  // Events move into it; a moved place is never read again.
-  NoteList later;
-  later.reserve(colNote.size());
-  for (size_t k = colNote.size(); k > 0; --k) {
-    NotePtr& ev = colNote[k - 1];
-    if (ev->str == "&" && k > 1 && !later.empty() && later.back()->CheckNote(*colNote[k - 2])) {
-      clsNote& P = *colNote[k - 2];
-      P.Length = P.Length + "^" + later.back()->OutLen();
-      later.pop_back();
-      continue;
-    }
-    later.push_back(std::move(ev));
+  std::vector<uint32_t> markers;
+  for (size_t i = 0; i < colNote.size(); ++i)
+    if (IsTieMarker(*colNote[i])) markers.push_back(static_cast<uint32_t>(i));
+  // Ties are joined from the end. A joined note and its marker are emptied, so the event kept
+  // after a marker is the first one after it not emptied; the list is closed up once.
+  bool joined = false;
+  for (auto m = markers.rbegin(); m != markers.rend(); ++m) {
+    const size_t k = *m;
+    size_t next = k + 1;
+    while (next < colNote.size() && !colNote[next]) ++next;
+    if (k == 0 || next == colNote.size() || !colNote[next]->CheckNote(*colNote[k - 1])) continue;
+    clsNote& P = *colNote[k - 1];
+    P.Length = P.Length + "^" + colNote[next]->OutLen();
+    colNote[next].reset();
+    colNote[k].reset();
+    joined = true;
   }
-  colNote.assign(std::make_move_iterator(later.rbegin()), std::make_move_iterator(later.rend()));
+  if (joined) CloseUpEmptied(colNote);
 }
 
 }  // namespace vivivav

@@ -133,6 +133,44 @@ TEST(Registry, EachReferenceMovesOnceToTheDefinitionItNamed) {
   EXPECT_TRUE(f.conv.errors.empty());
 }
 
+// Moves 0 -> 2 -> 3 and 3 -> 1 -> 3: an event met again must not move on from where it went.
+TEST(Registry, AnEventListedTwiceMovesOnce) {
+  Fresh f;
+  f.session.settings.CompileTrack = "A";
+  f.Define({"@EN0 = {10}", "@EN0 = {20}", "@EN1 = {30}", "@EN1 = {40}", "@EN2 = {30}", "@EN3 = {40}"});
+  clsNote& first = f.Event("A");
+  first.EN = 0;
+  clsNote& last = f.Event("A");
+  last.EN = 3;
+  clsTrack& a = f.conv.Tracks.Get("A");
+  a.colNote.push_back(a.colNote[0]);
+  a.colNote.push_back(a.colNote[1]);
+  // Tracks never share events (each track's analysis makes its own), so only one track's list
+  // can hold an event twice.
+  f.Pack();
+  EXPECT_EQ(first.EN, 2);
+  EXPECT_EQ(last.EN, 1);
+  EXPECT_TRUE(f.conv.errors.empty());
+}
+
+// Numbers too far apart for a table of every number between them are looked up as well.
+TEST(Registry, ReferencesFarApartFollowTheirDefinitions) {
+  Fresh f;
+  f.session.settings.CompileTrack = "A";
+  f.Define({"@EN0 = {1}", "@EN9000 = {2}", "@EN30000 = {3}"});
+  std::vector<clsNote*> events;
+  for (int16_t n : {0, 9000, 30000, 5000, 255}) {
+    events.push_back(&f.Event("A"));
+    events.back()->EN = n;
+  }
+  f.Pack();
+  EXPECT_EQ(events[0]->EN, 0);
+  EXPECT_EQ(events[1]->EN, 1);
+  EXPECT_EQ(events[2]->EN, 2);
+  EXPECT_EQ(events[3]->EN, 5000);  // names no definition
+  EXPECT_EQ(events[4]->EN, 255);   // off
+}
+
 // Golden example reg_ep255_untouched, with an "@EN" definition numbered 255 as well.
 TEST(Registry, FieldsSwitchedOffStayOffWhenADefinitionIsNumbered255) {
   Fresh f;

@@ -113,7 +113,7 @@ TEST(EchoRuns, PlainModeMatchesStepByStep) {
     clsDelay d;
     d.DL = 1;
     d.colNote = group;
-    d.DelayMake_Normal(f.conv, LengthTicks(wait), LengthTicks(cut), vol);
+    d.DelayMake_Normal(f.conv, LengthTicks(wait), LengthTicks(cut), EchoVolume(vol));
     ASSERT_TRUE(f.errors().empty());
     const std::string what = "sample " + std::to_string(sample);
     ExpectSameEvents(d.colNote, test::ReferencePlain(copy, LengthTicks(wait), LengthTicks(cut), vol), what);
@@ -133,7 +133,7 @@ TEST(EchoRuns, QuantizeModeMatchesStepByStep) {
     clsDelay d;
     d.DL = 1;
     d.colNote = group;
-    d.DelayMake_Quantize(f.conv, wait, vol);
+    d.DelayMake_Quantize(f.conv, wait, EchoVolume(vol));
     if (!f.errors().empty()) continue;  // no common eighth: left as it was
     ++compared;
     const std::string what = "sample " + std::to_string(sample);
