@@ -10,6 +10,13 @@
 #include "app/gui/window_entry.h"
 #endif
 
+#ifdef VIVIVAV_WITH_JEMALLOC
+// Read by jemalloc at start-up. A long song's events fill hundreds of megabytes of fresh memory;
+// in huge pages that takes a fraction of the page faults, and the time they cost.
+extern "C" const char* malloc_conf;
+const char* malloc_conf = "thp:always,metadata_thp:auto";
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args = vivivav::ProgramArguments(argc, argv);
   vivivav::CliRequest request = vivivav::ParseCommandLine(args);
