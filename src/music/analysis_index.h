@@ -34,8 +34,8 @@ class CommandIndex {
 
   std::array<std::vector<size_t>, CommandTable.size()> occurrences_;
   // Per row its current occurrence and where that starts and ends (kNowhere: none left). A row
-  // moves on only when a split looks at it, and starts and ends lie side by side, so a split
-  // looks through the rows in one short run.
+  // moves on only when a split finds its occurrence ending inside the piece, so a split mostly
+  // just reads the ends of the rows in one short run.
   std::array<size_t, CommandTable.size()> next_{};
   std::array<size_t, CommandTable.size()> nextStart_{};
   std::array<size_t, CommandTable.size()> nextEnd_{};
