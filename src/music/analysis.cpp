@@ -269,19 +269,42 @@ void DropBeforeStartMarker(NoteList& events) {
   }
 }
 
+// The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
+// together once the blanks are gone (a tab between them keeps them), in one pass.
+std::string CollectedText(const TextList& lines) {
+  size_t size = 0;
+  for (const auto& line : lines) size += line.size();
+  std::string text;
+  text.reserve(size);
+  char previous = 0;  // the last character that is no blank
+  for (const auto& line : lines) {
+    for (char ch : line) {
+      if (ch == ' ') continue;
+      if (ch == '\n' && previous == '\r') {
+        text.pop_back();  // the "\r", kept last since only blanks followed it
+        previous = 0;
+        continue;
+      }
+      previous = ch;
+      if (ch != '\t') text += ch;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void clsTrack::Analysis(Conversion& conv) {
   ResetState();
-  std::string text;
-  for (const auto& line : colOut) text += line;
-  text = ReplaceAll(ReplaceAll(ReplaceAll(text, " ", ""), "\r\n", ""), "\t", "");
-  preStr = text;
-  NoteList events = AnalyseText(conv, *this, text);
+  preStr = CollectedText(colOut);
+  NoteList events = AnalyseText(conv, *this, preStr);
   ResolveTuplets(conv, events);
   ReportUndefinedLengths(conv, events);
   DropBeforeStartMarker(events);
-  colNote.insert(colNote.end(), events.begin(), events.end());
+  if (colNote.empty())
+    colNote = std::move(events);
+  else
+    colNote.insert(colNote.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
 
 NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text) {
