@@ -7,6 +7,7 @@
 #include "app/conversion.h"
 #include "music/analysis_index.h"
 #include "music/command_table.h"
+#include "music/event_arena.h"
 #include "music/length.h"
 
 namespace vivivav {
@@ -178,7 +179,7 @@ class Cutter {
         clsNote e;
         e.Init(track_);
         e.str = text_.substr(lo, hi - lo);
-        KeepEvent(events_, std::move(e));
+        Keep(std::move(e));
         return;
       }
       const Task apply = CommandAt(hit->row, hit->pos, hi);
@@ -224,7 +225,7 @@ class Cutter {
         if (f.tempoTwo) track_.Tempo = whole;
         e.str = whole;
       }
-      KeepEvent(events_, std::move(e));
+      Keep(std::move(e));
       return;
     }
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
@@ -234,7 +235,7 @@ class Cutter {
       e.Init(track_);
       e.Note = f.command;
       e.Length = a;
-      events_.push_back(std::make_shared<clsNote>(std::move(e)));
+      events_.push_back(MakeEvent(arena_, std::move(e)));
       return;
     }
     if (!commandKept_[task.row]) return;
@@ -242,13 +243,18 @@ class Cutter {
     e.str = f.command;
     if (f.kind == ArgumentKind::One) e.Val1 = a;
     if (f.kind == ArgumentKind::Length) e.Length = a;
-    events_.push_back(std::make_shared<clsNote>(std::move(e)));
+    events_.push_back(MakeEvent(arena_, std::move(e)));
+  }
+
+  void Keep(clsNote&& e) {
+    if (e.HasText()) events_.push_back(MakeEvent(arena_, std::move(e)));
   }
 
   Conversion& conv_;
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
+  std::shared_ptr<EventArena> arena_ = std::make_shared<EventArena>();
   std::array<bool, CommandTable.size()> commandKept_{};
   std::vector<Task> stack_;
   NoteList events_;
