@@ -58,19 +58,6 @@ void clsNote::Copyto(clsNote& t) const {
   t.Val1 = Val1;
 }
 
-bool clsNote::IsNote() const {
-  if (Note.empty()) return false;
-  switch (Note[0]) {
-    case 'c': case 'd': case 'e': case 'f': case 'g': case 'a': case 'b':
-    case 'w': case 'r': case 'n':
-      return true;
-    case '@':
-      return Note.size() >= 2 && Note[1] == 'n';  // "@n"
-    default:
-      return false;
-  }
-}
-
 int16_t clsNote::NoteNum() const {
   int32_t n = 0;
   static const std::pair<char, int> letters[] = {{'c', 3}, {'d', 5}, {'e', 7}, {'f', 8},

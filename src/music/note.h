@@ -78,6 +78,21 @@ struct clsNote {
   std::string OutMP() const;
 };
 
+// Inline: nearly every pass asks it of every event, and the answer is in the first characters.
+inline bool clsNote::IsNote() const {
+  const std::string& name = Note.text();
+  if (name.empty()) return false;
+  switch (name[0]) {
+    case 'c': case 'd': case 'e': case 'f': case 'g': case 'a': case 'b':
+    case 'w': case 'r': case 'n':
+      return true;
+    case '@':
+      return name.size() >= 2 && name[1] == 'n';  // "@n"
+    default:
+      return false;
+  }
+}
+
 // The effects move the same event objects between lists and change them through one list that
 // another must see, so lists hold shared pointers.
 using NotePtr = std::shared_ptr<clsNote>;
