@@ -1,72 +1,108 @@
 #include "music/analysis_index.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 namespace vivivav {
 
 namespace {
 
-// Rows by the first byte of their command, in table order: one pass over the text finds them all.
-// No byte starts more than a handful of commands ("@" the most).
-struct RowsOfByte {
-  uint8_t count = 0;
-  std::array<uint8_t, 8> rows{};
+// A command as the four bytes from its place on (padded with 0, which no command holds) and a
+// mask of its own bytes, so that one comparison tells whether it stands at a place of the text.
+struct Pattern {
+  uint32_t bytes = 0, mask = 0;
+  uint8_t row = 0;
 };
-using RowsByFirstByte = std::array<RowsOfByte, 256>;
 
-const RowsByFirstByte& RowsStartingWith() {
-  static const RowsByFirstByte rows = [] {
-    RowsByFirstByte r;
-    for (size_t row = 0; row < CommandTable.size(); ++row) {
-      RowsOfByte& of = r[static_cast<unsigned char>(CommandTable[row].sString[0])];
-      of.rows.at(of.count++) = static_cast<uint8_t>(row);
-    }
-    return r;
-  }();
-  return rows;
+uint32_t Word(const char (&four)[4]) {
+  uint32_t w;
+  std::memcpy(&w, four, sizeof w);
+  return w;
 }
 
-// Whether `command`, whose first byte is known to match, stands in `text` at `p`.
-bool RestMatches(std::string_view text, size_t p, std::string_view command) {
-  if (command.size() > text.size() - p) return false;
-  for (size_t k = 1; k < command.size(); ++k)
-    if (text[p + k] != command[k]) return false;
-  return true;
+// The four bytes of the text from p on, 0 past its end.
+uint32_t WordAt(std::string_view text, size_t p) {
+  char four[4] = {0, 0, 0, 0};
+  std::memcpy(four, text.data() + p, std::min<size_t>(4, text.size() - p));
+  return Word(four);
+}
+
+// The patterns sorted by the first byte of their command, in table order within a byte: one pass
+// over the text finds them all, and a byte that starts no command costs one look.
+struct PatternTable {
+  std::array<uint8_t, 256> first{}, count{};
+  std::array<Pattern, CommandTable.size()> patterns{};
+};
+
+const PatternTable& Patterns() {
+  static const PatternTable table = [] {
+    PatternTable t;
+    size_t n = 0;
+    for (size_t byte = 0; byte < 256; ++byte) {
+      t.first[byte] = static_cast<uint8_t>(n);
+      for (size_t row = 0; row < CommandTable.size(); ++row) {
+        const std::string_view c = CommandTable[row].sString;
+        if (c.empty() || c.size() > 4) throw std::logic_error("command index: a command of 1 to 4 bytes expected");
+        if (static_cast<unsigned char>(c[0]) != byte) continue;
+        char bytes[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < c.size(); ++k) {
+          bytes[k] = c[k];
+          mask[k] = static_cast<char>(0xff);
+        }
+        t.patterns[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row)};
+        ++t.count[byte];
+      }
+    }
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
 
 CommandIndex::CommandIndex(std::string_view text) {
-  const RowsByFirstByte& starting = RowsStartingWith();
+  const PatternTable& table = Patterns();
+  const size_t wholeWords = text.size() < 4 ? 0 : text.size() - 3;  // places with four bytes left
   for (size_t p = 0; p < text.size(); ++p) {
-    const RowsOfByte& rows = starting[static_cast<unsigned char>(text[p])];
-    for (size_t k = 0; k < rows.count; ++k) {
-      const size_t r = rows.rows[k];
-      if (RestMatches(text, p, CommandTable[r].sString)) occurrences_[r].push_back(p);
-    }
+    const unsigned char byte = static_cast<unsigned char>(text[p]);
+    const size_t count = table.count[byte];
+    if (count == 0) continue;
+    uint32_t word;
+    if (p < wholeWords)
+      std::memcpy(&word, text.data() + p, sizeof word);
+    else
+      word = WordAt(text, p);
+    const Pattern* pattern = &table.patterns[table.first[byte]];
+    for (size_t k = 0; k < count; ++k, ++pattern)
+      if ((word & pattern->mask) == pattern->bytes) occurrences_[pattern->row].push_back(p);
   }
-  for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, 0);
+  for (auto& list : occurrences_) list.push_back(kNowhere);
+  StartAt(0);
 }
 
-void CommandIndex::Advance(size_t row, size_t lo) {
-  const auto& list = occurrences_[row];
-  size_t& k = next_[row];
-  while (k < list.size() && list[k] < lo) ++k;
-  nextStart_[row] = k < list.size() ? list[k] : kNowhere;
-  nextEnd_[row] = k < list.size() ? list[k] + CommandTable[row].sString.size() : kNowhere;
+void CommandIndex::StartAt(size_t lo) {
+  for (size_t r = 0; r < kRows; ++r) {
+    cursor_[r] = occurrences_[r].data();
+    Advance(r, lo);
+  }
+}
+
+inline void CommandIndex::Advance(size_t row, size_t lo) {
+  const size_t* c = cursor_[row];
+  while (*c < lo) ++c;  // the list ends in kNowhere
+  cursor_[row] = c;
+  nextStart_[row] = *c;
+  nextEnd_[row] = *c == kNowhere ? kNowhere : *c + CommandTable[row].sString.size();
 }
 
 std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {
-  if (lo < lo_) {  // start over
-    next_.fill(0);
-    for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, lo);
-  }
+  if (lo < lo_) StartAt(lo);
   lo_ = lo;
   // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
   // all later ones. A row is moved on only when its remembered occurrence ends inside the piece:
   // one that starts before lo and still ends past hi has no later occurrence inside either.
-  for (size_t row = fromRow; row < CommandTable.size(); ++row) {
+  for (size_t row = fromRow; row < kRows; ++row) {
     while (nextEnd_[row] <= hi) {
       if (nextStart_[row] >= lo) return Hit{row, nextStart_[row]};
       Advance(row, lo);

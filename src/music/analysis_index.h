@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,18 +28,22 @@ class CommandIndex {
   std::optional<Hit> FirstRow(size_t fromRow, size_t lo, size_t hi);
 
  private:
+  static constexpr size_t kRows = CommandTable.size();
   static constexpr size_t kNowhere = static_cast<size_t>(-1);
 
+  // Every row at its first occurrence at or after lo.
+  void StartAt(size_t lo);
   // Moves the row on to its first occurrence at or after lo.
   void Advance(size_t row, size_t lo);
 
-  std::array<std::vector<size_t>, CommandTable.size()> occurrences_;
+  // Per row its occurrences, ascending and ended by kNowhere.
+  std::array<std::vector<size_t>, kRows> occurrences_;
   // Per row its current occurrence and where that starts and ends (kNowhere: none left). A row
   // moves on only when a split finds its occurrence ending inside the piece, so a split mostly
   // just reads the ends of the rows in one short run.
-  std::array<size_t, CommandTable.size()> next_{};
-  std::array<size_t, CommandTable.size()> nextStart_{};
-  std::array<size_t, CommandTable.size()> nextEnd_{};
+  std::array<const size_t*, kRows> cursor_{};
+  std::array<size_t, kRows> nextStart_{};
+  std::array<size_t, kRows> nextEnd_{};
   size_t lo_ = 0;
 };
 
