@@ -297,14 +297,32 @@ TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     for (size_t k = count(rng); k > 0; --k) text += pieces[pick(rng)];
+    const char* letter = round % 2 == 0 ? "A" : "D";  // D writes no "K": events are kept per track
     TrackFixture fast, slow;
-    clsTrack& a = fast.conv.Tracks.Add("A");
-    clsTrack& b = slow.conv.Tracks.Add("A");
+    clsTrack& a = fast.conv.Tracks.Add(letter);
+    clsTrack& b = slow.conv.Tracks.Add(letter);
     a.ResetState();
     b.ResetState();
     ASSERT_EQ(DescribeWithState(AnalyseText(fast.conv, a, text)), DescribeWithState(ReferenceCut(slow.conv, b, text)))
-        << text;
+        << letter << " " << text;
     ASSERT_EQ(fast.Messages(), slow.Messages()) << text;
+  }
+}
+
+TEST(Analysis, DropsBlanksAndLineEndsAsIfOneKindAfterTheOther) {
+  // Blanks go first, then each "\r\n" standing together, then tabs, across the joined lines.
+  const std::vector<TextList> cases = {
+      {"c \r \nd"}, {"c\r\t\nd"}, {"\r\r\n\n"}, {"c\r", " \nd"}, {"\t\r\n\t"}, {"\n\r"}, {"\r", "\n", "\r\n"},
+  };
+  for (const auto& lines : cases) {
+    std::string joined;
+    for (const auto& line : lines) joined += line;
+    const std::string expected = ReplaceAll(ReplaceAll(ReplaceAll(joined, " ", ""), "\r\n", ""), "\t", "");
+    TrackFixture f;
+    clsTrack& t = f.conv.Tracks.Add("A");
+    t.colOut = lines;
+    t.Analysis(f.conv);
+    EXPECT_EQ(t.preStr, expected) << testing::PrintToString(joined);
   }
 }
 
