@@ -214,8 +214,8 @@ class Cutter {
   void Apply(const Task& task) {
     const RowFacts& f = Rows()[task.row];
     const size_t firstFrom = task.lo + f.command.size();
-    clsNote e;
     if (f.kind == ArgumentKind::Two) {
+      clsNote e;
       e.Init(track_);
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
@@ -231,30 +231,25 @@ class Cutter {
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) ChangeTrackState(conv_, track_, f.command, a);
-    if (f.kind == ArgumentKind::Length && !f.lengthInStr) {  // a note: it always has text
-      e.Init(track_);
-      e.Note = f.command;
-      e.Length = a;
-      events_.push_back(MakeEvent(arena_, std::move(e)));
-      return;
-    }
-    if (!commandKept_[task.row]) return;
+    // A note always has text; whether a command has is known per row. Either is made in place.
+    const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
+    if (!note && !commandKept_[task.row]) return;
+    clsNote& e = *events_.emplace_back(MakeEvent(*arena_));
     e.Init(track_);
-    e.str = f.command;
+    (note ? e.Note : e.str) = f.command;
     if (f.kind == ArgumentKind::One) e.Val1 = a;
     if (f.kind == ArgumentKind::Length) e.Length = a;
-    events_.push_back(MakeEvent(arena_, std::move(e)));
   }
 
   void Keep(clsNote&& e) {
-    if (e.HasText()) events_.push_back(MakeEvent(arena_, std::move(e)));
+    if (e.HasText()) events_.push_back(MakeEvent(*arena_, std::move(e)));
   }
 
   Conversion& conv_;
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
-  std::shared_ptr<EventArena> arena_ = std::make_shared<EventArena>();
+  EventArenaPtr arena_{EventArena::Open()};
   std::array<bool, CommandTable.size()> commandKept_{};
   std::vector<Task> stack_;
   NoteList events_;
