@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 
 #include "app/conversion.h"
 #include "music/analysis_index.h"
@@ -152,6 +153,7 @@ class Cutter {
       model.str = Rows()[r].command;
       commandKept_[r] = model.HasText();
     }
+    fresh_.Init(track_);
   }
 
   // The events in the order of the recursive definition: head, the command, tail.
@@ -176,8 +178,7 @@ class Cutter {
     while (lo < hi) {
       auto hit = index_.FirstRow(row, lo, hi);
       if (!hit) {
-        clsNote e;
-        e.Init(track_);
+        clsNote e = fresh_;
         e.str = text_.substr(lo, hi - lo);
         Keep(std::move(e));
         return;
@@ -215,14 +216,16 @@ class Cutter {
     const RowFacts& f = Rows()[task.row];
     const size_t firstFrom = task.lo + f.command.size();
     if (f.kind == ArgumentKind::Two) {
-      clsNote e;
-      e.Init(track_);
+      clsNote e = fresh_;
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
         e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
       } else {
         const std::string_view whole = text_.substr(task.lo, task.hi - task.lo);
-        if (f.tempoTwo) track_.Tempo = whole;
+        if (f.tempoTwo) {  // the event itself keeps the tempo before it
+          track_.Tempo = whole;
+          fresh_.Init(track_);
+        }
         e.str = whole;
       }
       Keep(std::move(e));
@@ -230,15 +233,29 @@ class Cutter {
     }
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
-    if (f.changesState) ChangeTrackState(conv_, track_, f.command, a);
+    if (f.changesState) {
+      ChangeTrackState(conv_, track_, f.command, a);
+      fresh_.Init(track_);
+    }
     // A note always has text; whether a command has is known per row. Either is made in place.
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
-    clsNote& e = *events_.emplace_back(MakeEvent(*arena_));
-    e.Init(track_);
+    clsNote& e = *events_.emplace_back(MakeEvent(*arena_, fresh_));
     (note ? e.Note : e.str) = f.command;
-    if (f.kind == ArgumentKind::One) e.Val1 = a;
-    if (f.kind == ArgumentKind::Length) e.Length = a;
+    if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
+    if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+  }
+
+  // The shared text of an argument. Arguments repeat ("8", "16", "4."), so the parser remembers
+  // those of recent short ones and asks the shared pool only for the others.
+  SharedText ArgumentText(std::string_view a) {
+    if (a.size() > sizeof(uint64_t)) return SharedText(a);
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, a.data(), a.size());
+    const uint64_t key = (bytes * 0x9E3779B97F4A7C15ull) ^ a.size();
+    RecentArgument& slot = recent_[(key >> 58) % recent_.size()];
+    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, SharedText(a)};
+    return slot.text;
   }
 
   void Keep(clsNote&& e) {
@@ -251,6 +268,14 @@ class Cutter {
   CommandIndex index_;
   EventArenaPtr arena_{EventArena::Open()};
   std::array<bool, CommandTable.size()> commandKept_{};
+  clsNote fresh_;  // an event as Init makes it from the track's state now
+  struct RecentArgument {
+    uint64_t bytes = 0;
+    size_t size = 0;
+    bool filled = false;
+    SharedText text;
+  };
+  std::array<RecentArgument, 64> recent_{};
   std::vector<Task> stack_;
   NoteList events_;
 };

@@ -82,11 +82,11 @@ class EventAllocator {
   EventArena* arena_;
 };
 
-// A fresh event, or the event moved, in storage of `arena`; it is an ordinary NotePtr to everyone
-// else.
-inline NotePtr MakeEvent(EventArena& arena) { return std::allocate_shared<clsNote>(EventAllocator<clsNote>(&arena)); }
-inline NotePtr MakeEvent(EventArena& arena, clsNote&& event) {
-  return std::allocate_shared<clsNote>(EventAllocator<clsNote>(&arena), std::move(event));
+// An event made from `args` as clsNote's constructors take them, in storage of `arena`; it is an
+// ordinary NotePtr to everyone else.
+template <class... Args>
+NotePtr MakeEvent(EventArena& arena, Args&&... args) {
+  return std::allocate_shared<clsNote>(EventAllocator<clsNote>(&arena), std::forward<Args>(args)...);
 }
 
 }  // namespace vivivav
