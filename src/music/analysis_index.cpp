@@ -102,13 +102,13 @@ std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t l
   // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
   // all later ones. A row is moved on only when its remembered occurrence ends inside the piece:
   // one that starts before lo and still ends past hi has no later occurrence inside either.
-  for (size_t row = fromRow; row < kRows; ++row) {
-    while (nextEnd_[row] <= hi) {
-      if (nextStart_[row] >= lo) return Hit{row, nextStart_[row]};
-      Advance(row, lo);
-    }
+  size_t row = fromRow;
+  while (true) {
+    while (nextEnd_[row] > hi) ++row;  // stops at the sentinel after the last row
+    if (row == kRows) return std::nullopt;
+    if (nextStart_[row] >= lo) return Hit{row, nextStart_[row]};
+    Advance(row, lo);
   }
-  return std::nullopt;
 }
 
 }  // namespace vivivav

@@ -43,7 +43,7 @@ class CommandIndex {
   // just reads the ends of the rows in one short run.
   std::array<const size_t*, kRows> cursor_{};
   std::array<size_t, kRows> nextStart_{};
-  std::array<size_t, kRows> nextEnd_{};
+  std::array<size_t, kRows + 1> nextEnd_{};  // and a 0 after the last row, inside every piece
   size_t lo_ = 0;
 };
 
