@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 
 #include "app/conversion.h"
 #include "music/analysis_index.h"
@@ -251,7 +250,7 @@ class Cutter {
   SharedText ArgumentText(std::string_view a) {
     if (a.size() > sizeof(uint64_t)) return SharedText(a);
     uint64_t bytes = 0;
-    std::memcpy(&bytes, a.data(), a.size());
+    for (char ch : a) bytes = bytes << 8 | static_cast<unsigned char>(ch);
     const uint64_t key = (bytes * 0x9E3779B97F4A7C15ull) ^ a.size();
     RecentArgument& slot = recent_[(key >> 58) % recent_.size()];
     if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, SharedText(a)};

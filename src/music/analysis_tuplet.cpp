@@ -1,5 +1,6 @@
 // Tuplets: the notes between "{" and "}" share the length written after the "}".
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,22 +61,35 @@ Brackets PairBrackets(const NoteList& events) {
   return b;
 }
 
+// The shares already worked out in this track: the same tuplet is written again and again.
+class Shares {
+ public:
+  const std::optional<SharedText>& Of(int16_t count, const std::string& whole) {
+    auto [it, added] = known_.try_emplace({count, whole});
+    if (added) {
+      if (auto share = TupletShare(count, whole)) it->second = SharedText(*share);
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::pair<int16_t, std::string>, std::optional<SharedText>> known_;
+};
+
 // Gives the members their share; false when the tuplet must stay as written.
-bool ShareOut(Conversion& conv, NoteList& events, size_t open, size_t close) {
+bool ShareOut(Conversion& conv, Shares& shares, NoteList& events, size_t open, size_t close) {
   int64_t count = 0;
   for (size_t i = open + 1; i < close; ++i) count += events[i]->IsNote() ? 1 : 0;
   if (count == 0) return true;
   const std::string whole = events[close]->OutLen();
-  std::optional<std::string> share;
-  if (count <= std::numeric_limits<int16_t>::max()) share = TupletShare(static_cast<int16_t>(count), whole);
-  if (!share) {
+  const std::optional<SharedText>* share = nullptr;
+  if (count <= std::numeric_limits<int16_t>::max()) share = &shares.Of(static_cast<int16_t>(count), whole);
+  if (!share || !*share) {
     conv.AddError("連符の長さを割り切れません: " + whole);
     return false;
   }
-  // Every member gets the same share, so it is worked out once.
-  const SharedText length(*share);
   for (size_t i = open + 1; i < close; ++i)
-    if (events[i]->IsNote()) events[i]->Length = length;
+    if (events[i]->IsNote()) events[i]->Length = **share;
   return true;
 }
 
@@ -99,6 +113,7 @@ void RemoveAt(NoteList& events, const std::vector<size_t>& removed) {
 void ResolveTuplets(Conversion& conv, NoteList& events) {
   const Brackets b = PairBrackets(events);
   std::vector<size_t> removed;
+  Shares shares;
   size_t from = 0;  // brackets before this event belong to a group already dealt with
   for (size_t k = 0; k < b.at.size(); ++k) {
     const size_t i = b.at[k];
@@ -114,7 +129,7 @@ void ResolveTuplets(Conversion& conv, NoteList& events) {
       conv.AddError("連符の入れ子には対応していません: " + WrittenText(events, i, c));
       continue;  // the whole group stays as written
     }
-    if (ShareOut(conv, events, i, c)) {
+    if (ShareOut(conv, shares, events, i, c)) {
       removed.push_back(i);
       removed.push_back(c);
     }

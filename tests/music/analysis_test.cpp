@@ -165,6 +165,7 @@ TEST(Tuplets, ShareTheLengthAfterTheClose) {
       {"{c t150 d}4", "N:c:8 S:t:150 N:d:8", ""},
       {"{}4 c", "N:c:", ""},
       {"{cd}4 {efg}4", "N:c:8 N:d:8 N:e:12 N:f:12 N:g:12", ""},
+      {"{cd}4 {ef}4 {ga}8 {cd}4", "N:c:8 N:d:8 N:e:8 N:f:8 N:g:16 N:a:16 N:c:8 N:d:8", ""},  // shares met again
       {"{{cd}e}4 f", "S:{ S:{ N:c: N:d: S:} N:e: S:}/4 N:f:", "連符の入れ子には対応していません: {{cd}e}4"},
       {"{cd", "S:{ N:c: N:d:", "連符が閉じていません: {cd"},
       {"{c {de}4", "S:{ N:c: N:d:8 N:e:8", "連符が閉じていません: {c{de}4"},
