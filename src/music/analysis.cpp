@@ -295,7 +295,8 @@ void DropBeforeStartMarker(NoteList& events) {
 }
 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
-// together once the blanks are gone (a tab between them keeps them), in one pass.
+// together once the blanks are gone (a tab between them keeps them), in one pass that copies the
+// runs between such characters whole.
 std::string CollectedText(const TextList& lines) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
@@ -303,7 +304,15 @@ std::string CollectedText(const TextList& lines) {
   text.reserve(size);
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
-    for (char ch : line) {
+    size_t run = 0;  // where the current run of plain characters starts
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char ch = line[i];
+      if (static_cast<unsigned char>(ch) > ' ' || (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')) continue;
+      if (i > run) {
+        text.append(line, run, i - run);
+        previous = line[i - 1];
+      }
+      run = i + 1;
       if (ch == ' ') continue;
       if (ch == '\n' && previous == '\r') {
         text.pop_back();  // the "\r", kept last since only blanks followed it
@@ -312,6 +321,10 @@ std::string CollectedText(const TextList& lines) {
       }
       previous = ch;
       if (ch != '\t') text += ch;
+    }
+    if (line.size() > run) {
+      text.append(line, run, line.size() - run);
+      previous = line.back();
     }
   }
   return text;
