@@ -59,21 +59,45 @@ void clsNote::Copyto(clsNote& t) const {
 }
 
 int16_t clsNote::NoteNum() const {
+  const std::string& name = Note.text();
+  // Which of the characters that count occur in the name, each counting once however often.
+  enum : unsigned { kC = 1, kD = 2, kE = 4, kF = 8, kG = 16, kA = 32, kB = 64 };
+  enum : unsigned { kSharp = 128, kHash = 256, kFlat = 512, kUp = 1024, kDown = 2048, kRest = 4096 };
+  unsigned seen = 0;
+  for (char ch : name) {
+    switch (ch) {
+      case 'c': seen |= kC; break;
+      case 'd': seen |= kD; break;
+      case 'e': seen |= kE; break;
+      case 'f': seen |= kF; break;
+      case 'g': seen |= kG; break;
+      case 'a': seen |= kA; break;
+      case 'b': seen |= kB; break;
+      case '+': seen |= kSharp; break;
+      case '#': seen |= kHash; break;
+      case '-': seen |= kFlat; break;
+      case '>': seen |= kUp; break;
+      case '<': seen |= kDown; break;
+      case 'r': seen |= kRest; break;
+      default: break;
+    }
+  }
   int32_t n = 0;
-  static const std::pair<char, int> letters[] = {{'c', 3}, {'d', 5}, {'e', 7}, {'f', 8},
-                                                 {'g', 10}, {'a', 12}, {'b', 14}};
+  // Of the letters present, the last in the order c d e f g a b gives the value.
+  static constexpr std::pair<unsigned, int> letters[] = {{kC, 3}, {kD, 5},   {kE, 7}, {kF, 8},
+                                                         {kG, 10}, {kA, 12}, {kB, 14}};
   for (auto [letter, value] : letters)
-    if (Note.find(letter) != std::string::npos) n = value;
-  if (Contains(Note, "+")) n += 1;
-  if (Contains(Note, "#")) n += 1;
-  if (Contains(Note, "-")) n -= 1;
-  if (Contains(Note, ">")) n += 12;
-  if (Contains(Note, "<")) n -= 12;
-  if (!Note.empty() && Note[0] == 'n') {
-    double x = RoundHalfEven(LeadingNumber(std::string_view(Note).substr(1)));
+    if (seen & letter) n = value;
+  if (seen & kSharp) n += 1;
+  if (seen & kHash) n += 1;
+  if (seen & kFlat) n -= 1;
+  if (seen & kUp) n += 12;
+  if (seen & kDown) n -= 12;
+  if (!name.empty() && name[0] == 'n') {
+    double x = RoundHalfEven(LeadingNumber(std::string_view(name).substr(1)));
     n = Saturate16(static_cast<int64_t>(std::clamp(x, -1e9, 1e9)));
   }
-  if (Contains(Note, "r")) return 48;
+  if (seen & kRest) return 48;
   return Saturate16((static_cast<int64_t>(Oct) - 2) * 12 + n);
 }
 
