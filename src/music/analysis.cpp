@@ -14,17 +14,20 @@ namespace vivivav {
 
 namespace {
 
-// Whether an argument goes on with `ch`. A "$" or "x" marks a hexadecimal number (and is taken
-// only first); a sign is taken only first; lengths also take "%", "^" and ".".
-bool TakesOneArgumentChar(char ch, bool first, bool& hex, int lengthMode) {
+// Whether an argument goes on with `ch` after its first character. Digits always; lengths also
+// take "%", "^" and "."; a hexadecimal number (marked by its first character) takes "a" to "f".
+bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
   if (ch >= '0' && ch <= '9') return true;
-  if (ch == '+' || ch == '-') return first;
-  if (ch == '$' || ch == 'x') {
-    hex = true;
-    return first;
-  }
   if (ch == '%' || ch == '^' || ch == '.') return lengthMode == 1;
-  return ch >= 'a' && ch <= 'f' && hex;
+  return hex && ch >= 'a' && ch <= 'f';
+}
+
+// The same for the first character, which may also be a sign or the "$" or "x" of a hexadecimal
+// number.
+bool TakesFirstArgumentChar(char ch, bool& hex, int lengthMode) {
+  if (ch == '+' || ch == '-') return true;
+  if (ch == '$' || ch == 'x') return hex = true;
+  return TakesLaterArgumentChar(ch, false, lengthMode);
 }
 
 // The same for the values of a two-value command, letters compared in lower case.
@@ -50,7 +53,10 @@ ArgumentSpans OneArgumentSpans(std::string_view t, size_t i, size_t end, int len
   ArgumentSpans s;
   s.firstFrom = i;
   bool hex = false;
-  while (i < end && TakesOneArgumentChar(t[i], i == s.firstFrom, hex, lengthMode)) ++i;
+  if (i < end && TakesFirstArgumentChar(t[i], hex, lengthMode)) {
+    ++i;
+    while (i < end && TakesLaterArgumentChar(t[i], hex, lengthMode)) ++i;
+  }
   s.firstTo = s.secondFrom = s.secondTo = s.end = i;
   return s;
 }
