@@ -63,19 +63,20 @@ const PatternTable& Patterns() {
 
 CommandIndex::CommandIndex(std::string_view text) {
   const PatternTable& table = Patterns();
-  const size_t wholeWords = text.size() < 4 ? 0 : text.size() - 3;  // places with four bytes left
-  for (size_t p = 0; p < text.size(); ++p) {
-    const unsigned char byte = static_cast<unsigned char>(text[p]);
-    const size_t count = table.count[byte];
-    if (count == 0) continue;
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = begin + text.size();
+  const unsigned char* const wholeWordsEnd = text.size() < 4 ? begin : end - 3;  // four bytes left
+  for (const unsigned char* at = begin; at != end; ++at) {
+    const size_t count = table.count[*at];
+    if (count == 0) continue;  // most bytes: digits, "^", "."
     uint32_t word;
-    if (p < wholeWords)
-      std::memcpy(&word, text.data() + p, sizeof word);
+    if (at < wholeWordsEnd)
+      std::memcpy(&word, at, sizeof word);
     else
-      word = WordAt(text, p);
-    const Pattern* pattern = &table.patterns[table.first[byte]];
-    for (size_t k = 0; k < count; ++k, ++pattern)
-      if ((word & pattern->mask) == pattern->bytes) occurrences_[pattern->row].push_back(p);
+      word = WordAt(text, static_cast<size_t>(at - begin));
+    const Pattern* pattern = &table.patterns[table.first[*at]];
+    for (const Pattern* last = pattern + count; pattern != last; ++pattern)
+      if ((word & pattern->mask) == pattern->bytes) occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
   }
   for (auto& list : occurrences_) list.push_back(kNowhere);
   StartAt(0);
