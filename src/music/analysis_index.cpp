@@ -76,7 +76,8 @@ CommandIndex::CommandIndex(std::string_view text) {
       word = WordAt(text, static_cast<size_t>(at - begin));
     const Pattern* pattern = &table.patterns[table.first[*at]];
     for (const Pattern* last = pattern + count; pattern != last; ++pattern)
-      if ((word & pattern->mask) == pattern->bytes) occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
+      if ((word & pattern->mask) == pattern->bytes)
+        occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
   }
   for (auto& list : occurrences_) list.push_back(kNowhere);
   StartAt(0);

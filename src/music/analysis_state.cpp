@@ -102,8 +102,10 @@ struct OtherCommand {
 constexpr OtherCommand kOtherCommands[] = {
     {"<", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view) { StepOctave(conv, t, c, -1); }},
     {">", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view) { StepOctave(conv, t, c, +1); }},
-    {"v+", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, +1); }},
-    {"v-", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, -1); }},
+    {"v+",
+     [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, +1); }},
+    {"v-",
+     [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, -1); }},
     {"l", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.l = a; }},
     {"t", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.Tempo = std::string("t").append(a); }},
     {"POR", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.POR = a; }},

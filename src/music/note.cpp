@@ -1,6 +1,7 @@
 #include "music/note.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace vivivav {
@@ -10,6 +11,26 @@ namespace {
 int16_t Saturate16(int64_t x) {
   return static_cast<int16_t>(std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(),
                                                   std::numeric_limits<int16_t>::max()));
+}
+
+// The characters of a note name that count for its number, one bit each.
+enum : unsigned { kC = 1, kD = 2, kE = 4, kF = 8, kG = 16, kA = 32, kB = 64 };
+enum : unsigned { kSharp = 128, kHash = 256, kFlat = 512, kUp = 1024, kDown = 2048, kRest = 4096 };
+
+constexpr std::array<uint16_t, 256> kCountingBit = [] {
+  std::array<uint16_t, 256> bits{};
+  const std::pair<char, unsigned> counting[] = {{'c', kC},  {'d', kD},    {'e', kE},     {'f', kF},    {'g', kG},
+                                                {'a', kA},  {'b', kB},    {'+', kSharp}, {'#', kHash}, {'-', kFlat},
+                                                {'>', kUp}, {'<', kDown}, {'r', kRest}};
+  for (auto [ch, bit] : counting) bits[static_cast<unsigned char>(ch)] = static_cast<uint16_t>(bit);
+  return bits;
+}();
+
+// Which of them occur in the name, each counting once however often.
+unsigned CharactersThatCount(std::string_view name) {
+  unsigned seen = 0;
+  for (char ch : name) seen |= kCountingBit[static_cast<unsigned char>(ch)];
+  return seen;
 }
 
 }  // namespace
@@ -60,31 +81,10 @@ void clsNote::Copyto(clsNote& t) const {
 
 int16_t clsNote::NoteNum() const {
   const std::string& name = Note.text();
-  // Which of the characters that count occur in the name, each counting once however often.
-  enum : unsigned { kC = 1, kD = 2, kE = 4, kF = 8, kG = 16, kA = 32, kB = 64 };
-  enum : unsigned { kSharp = 128, kHash = 256, kFlat = 512, kUp = 1024, kDown = 2048, kRest = 4096 };
-  unsigned seen = 0;
-  for (char ch : name) {
-    switch (ch) {
-      case 'c': seen |= kC; break;
-      case 'd': seen |= kD; break;
-      case 'e': seen |= kE; break;
-      case 'f': seen |= kF; break;
-      case 'g': seen |= kG; break;
-      case 'a': seen |= kA; break;
-      case 'b': seen |= kB; break;
-      case '+': seen |= kSharp; break;
-      case '#': seen |= kHash; break;
-      case '-': seen |= kFlat; break;
-      case '>': seen |= kUp; break;
-      case '<': seen |= kDown; break;
-      case 'r': seen |= kRest; break;
-      default: break;
-    }
-  }
+  const unsigned seen = CharactersThatCount(name);
   int32_t n = 0;
   // Of the letters present, the last in the order c d e f g a b gives the value.
-  static constexpr std::pair<unsigned, int> letters[] = {{kC, 3}, {kD, 5},   {kE, 7}, {kF, 8},
+  static constexpr std::pair<unsigned, int> letters[] = {{kC, 3},  {kD, 5},  {kE, 7}, {kF, 8},
                                                          {kG, 10}, {kA, 12}, {kB, 14}};
   for (auto [letter, value] : letters)
     if (seen & letter) n = value;

@@ -82,15 +82,9 @@ struct clsNote {
 inline bool clsNote::IsNote() const {
   const std::string& name = Note.text();
   if (name.empty()) return false;
-  switch (name[0]) {
-    case 'c': case 'd': case 'e': case 'f': case 'g': case 'a': case 'b':
-    case 'w': case 'r': case 'n':
-      return true;
-    case '@':
-      return name.size() >= 2 && name[1] == 'n';  // "@n"
-    default:
-      return false;
-  }
+  const char first = name[0];
+  if (first == '@') return name.size() >= 2 && name[1] == 'n';  // "@n"
+  return (first >= 'a' && first <= 'g') || first == 'w' || first == 'r' || first == 'n';
 }
 
 // The effects move the same event objects between lists and change them through one list that

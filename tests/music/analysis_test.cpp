@@ -313,8 +313,8 @@ TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
 TEST(Analysis, DropsBlanksAndLineEndsAsIfOneKindAfterTheOther) {
   // Blanks go first, then each "\r\n" standing together, then tabs, across the joined lines.
   const std::vector<TextList> cases = {
-      {"c \r \nd"}, {"c\r\t\nd"}, {"\r\r\n\n"}, {"c\r", " \nd"}, {"\t\r\n\t"}, {"\n\r"}, {"\r", "\n", "\r\n"},
-      {"ab", "cd"}, {"a\x01 b\tc\x1f"}, {"c4 ", "\r", "", " \nd"},
+      {"c \r \nd"}, {"c\r\t\nd"},         {"\r\r\n\n"}, {"c\r", " \nd"},    {"\t\r\n\t"},
+      {"\n\r"},     {"\r", "\n", "\r\n"}, {"ab", "cd"}, {"a\x01 b\tc\x1f"}, {"c4 ", "\r", "", " \nd"},
   };
   for (const auto& lines : cases) {
     std::string joined;
