@@ -90,27 +90,4 @@ void CommandIndex::StartAt(size_t lo) {
   }
 }
 
-inline void CommandIndex::Advance(size_t row, size_t lo) {
-  const size_t* c = cursor_[row];
-  while (*c < lo) ++c;  // the list ends in kNowhere
-  cursor_[row] = c;
-  nextStart_[row] = *c;
-  nextEnd_[row] = *c == kNowhere ? kNowhere : *c + CommandTable[row].sString.size();
-}
-
-std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {
-  if (lo < lo_) StartAt(lo);
-  lo_ = lo;
-  // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
-  // all later ones. A row is moved on only when its remembered occurrence ends inside the piece:
-  // one that starts before lo and still ends past hi has no later occurrence inside either.
-  size_t row = fromRow;
-  while (true) {
-    while (nextEnd_[row] > hi) ++row;  // stops at the sentinel after the last row
-    if (row == kRows) return std::nullopt;
-    if (nextStart_[row] >= lo) return Hit{row, nextStart_[row]};
-    Advance(row, lo);
-  }
-}
-
 }  // namespace vivivav
