@@ -2,27 +2,32 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 #include "app/conversion.h"
 #include "music/analysis_index.h"
 #include "music/command_table.h"
+#include "music/event_arena.h"
 #include "music/length.h"
 
 namespace vivivav {
 
 namespace {
 
-// Whether an argument goes on with `ch`. A "$" or "x" marks a hexadecimal number (and is taken
-// only first); a sign is taken only first; lengths also take "%", "^" and ".".
-bool TakesOneArgumentChar(char ch, bool first, bool& hex, int lengthMode) {
+// Whether an argument goes on with `ch` after its first character. Digits always; lengths also
+// take "%", "^" and "."; a hexadecimal number (marked by its first character) takes "a" to "f".
+bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
   if (ch >= '0' && ch <= '9') return true;
-  if (ch == '+' || ch == '-') return first;
-  if (ch == '$' || ch == 'x') {
-    hex = true;
-    return first;
-  }
   if (ch == '%' || ch == '^' || ch == '.') return lengthMode == 1;
-  return ch >= 'a' && ch <= 'f' && hex;
+  return hex && ch >= 'a' && ch <= 'f';
+}
+
+// The same for the first character, which may also be a sign or the "$" or "x" of a hexadecimal
+// number.
+bool TakesFirstArgumentChar(char ch, bool& hex, int lengthMode) {
+  if (ch == '+' || ch == '-') return true;
+  if (ch == '$' || ch == 'x') return hex = true;
+  return TakesLaterArgumentChar(ch, false, lengthMode);
 }
 
 // The same for the values of a two-value command, letters compared in lower case.
@@ -48,7 +53,10 @@ ArgumentSpans OneArgumentSpans(std::string_view t, size_t i, size_t end, int len
   ArgumentSpans s;
   s.firstFrom = i;
   bool hex = false;
-  while (i < end && TakesOneArgumentChar(t[i], i == s.firstFrom, hex, lengthMode)) ++i;
+  if (i < end && TakesFirstArgumentChar(t[i], hex, lengthMode)) {
+    ++i;
+    while (i < end && TakesLaterArgumentChar(t[i], hex, lengthMode)) ++i;
+  }
   s.firstTo = s.secondFrom = s.secondTo = s.end = i;
   return s;
 }
@@ -85,111 +93,194 @@ TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t e
   return {Span(t, s.firstFrom, s.firstTo), Span(t, s.secondFrom, s.secondTo), Span(t, p, s.end)};
 }
 
-// The command of each row as the events hold it, made once.
-const SharedText& RowText(size_t row) {
-  static const auto texts = [] {
-    std::array<SharedText, CommandTable.size()> t;
-    for (size_t r = 0; r < t.size(); ++r) t[r] = CommandTable[r].sString;
-    return t;
-  }();
-  return texts[row];
+enum class ArgumentKind : uint8_t { None, One, Length, Two };  // sType "0", "1", "1_2", "2"
+
+// What the parser needs to know of a row, worked out once instead of comparing texts per event.
+struct RowFacts {
+  SharedText command;  // as the events hold it
+  ArgumentKind kind = ArgumentKind::None;
+  bool changesState = false;  // ChangeTrackState does something for it
+  bool lengthInStr = false;   // a length command without a note: "}", ")", "POR", "TRL"
+  bool noteTwo = false;       // "n", "@n": a note by number
+  bool tempoTwo = false;      // "@t"
+  bool bareDropped = false;   // "@": dropped without an argument
+};
+
+ArgumentKind KindOf(std::string_view type) {
+  if (type == "0") return ArgumentKind::None;
+  if (type == "1") return ArgumentKind::One;
+  if (type == "1_2") return ArgumentKind::Length;
+  return ArgumentKind::Two;
 }
 
 bool IsLengthCommandWithoutNote(std::string_view c) { return c == "}" || c == ")" || c == "POR" || c == "TRL"; }
 
+using AllRowFacts = std::array<RowFacts, CommandTable.size()>;
+
+const AllRowFacts& Rows() {
+  static const AllRowFacts rows = [] {
+    AllRowFacts facts;
+    for (size_t r = 0; r < facts.size(); ++r) {
+      const std::string_view c = CommandTable[r].sString;
+      RowFacts& f = facts[r];
+      f.command = c;
+      f.kind = KindOf(CommandTable[r].sType);
+      f.changesState = ChangesTrackState(c);
+      f.lengthInStr = IsLengthCommandWithoutNote(c);
+      f.noteTwo = c == "n" || c == "@n";
+      f.tempoTwo = c == "@t";
+      f.bareDropped = c == "@";
+    }
+    return facts;
+  }();
+  return rows;
+}
+
 // One step of the cutting: a piece still to cut, or the command found at a split, to be applied
 // once the piece before it has been cut.
 struct Task {
+  size_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
+  // Of a command: where its first value ends and its second starts (see ArgumentSpans).
+  size_t firstTo = 0, secondFrom = 0;
+  uint8_t row = 0;  // first row that may occur in the piece, or the command to apply
   bool apply = false;
-  size_t lo = 0, hi = 0;  // the piece, or for a command the place where it starts
-  size_t row = 0;         // first row that may occur in the piece, or the command to apply
-  ArgumentSpans args;     // of a command
 };
 
 class Cutter {
  public:
   Cutter(Conversion& conv, clsTrack& track, std::string_view text)
-      : conv_(conv), track_(track), text_(text), index_(text) {}
+      : conv_(conv), track_(track), text_(text), index_(text) {
+    // Whether a command event has text depends on its command text and track alone, so it is
+    // asked once per row of this track instead of once per event.
+    clsNote model;
+    model.Init(track_);
+    for (size_t r = 0; r < CommandTable.size(); ++r) {
+      model.str = Rows()[r].command;
+      commandKept_[r] = model.HasText();
+    }
+    fresh_.Init(track_);
+  }
 
   // The events in the order of the recursive definition: head, the command, tail.
   NoteList Run() {
-    stack_.push_back(Task{false, 0, text_.size(), 0, {}});
+    Cut(0, text_.size(), 0);
     while (!stack_.empty()) {
       const Task task = stack_.back();
       stack_.pop_back();
-      if (task.apply)
+      if (task.apply) {
         Apply(task);
-      else
-        Split(task);
+      } else {
+        Cut(task.lo, task.hi, task.row);
+      }
     }
     return std::move(events_);
   }
 
  private:
-  void Split(const Task& task) {
-    if (task.lo >= task.hi) return;
-    auto hit = index_.FirstRow(task.row, task.lo, task.hi);
-    if (!hit) {
-      clsNote e;
-      e.Init(track_);
-      e.str = text_.substr(task.lo, task.hi - task.lo);
-      KeepEvent(events_, std::move(e));
-      return;
+  // Cuts the piece [lo, hi), in which no row before `row` occurs. A command at the very start of
+  // the piece is applied at once and its tail cut in the same loop; otherwise the head goes first.
+  void Cut(size_t lo, size_t hi, size_t row) {
+    while (lo < hi) {
+      auto hit = index_.FirstRow(row, lo, hi);
+      if (!hit) {
+        clsNote e = fresh_;
+        e.str = text_.substr(lo, hi - lo);
+        Keep(std::move(e));
+        return;
+      }
+      const Task apply = CommandAt(hit->row, hit->pos, hi);
+      // Rows before this one occur nowhere in the piece, and this one not before its first place.
+      if (hit->pos == lo) {
+        Apply(apply);
+      } else {
+        stack_.push_back(Task{apply.hi, hi, 0, 0, static_cast<uint8_t>(hit->row), false});
+        stack_.push_back(apply);
+        stack_.push_back(Task{lo, hit->pos, 0, 0, static_cast<uint8_t>(hit->row + 1), false});
+        return;
+      }
+      lo = apply.hi;
+      row = hit->row;
     }
-    const clsConst& row = CommandTable[hit->row];
-    const size_t after = hit->pos + row.sString.size();
-    Task apply{true, hit->pos, hit->pos, hit->row, {}};
-    if (row.sType == "0")
-      apply.args = OneArgumentSpans(text_, after, after, 0);
-    else if (row.sType == "2")
-      apply.args = TwoArgumentSpans(text_, hit->pos, row.sString.size(), task.hi);
+  }
+
+  // The command of `row` at `pos` with its arguments, read up to `hi`.
+  Task CommandAt(size_t row, size_t pos, size_t hi) const {
+    const RowFacts& f = Rows()[row];
+    const size_t after = pos + f.command.size();
+    ArgumentSpans args;
+    if (f.kind == ArgumentKind::None)
+      args = OneArgumentSpans(text_, after, after, 0);
+    else if (f.kind == ArgumentKind::Two)
+      args = TwoArgumentSpans(text_, pos, f.command.size(), hi);
     else
-      apply.args = OneArgumentSpans(text_, after, task.hi, row.sType == "1_2" ? 1 : 0);
-    const size_t tail = apply.args.end;
-    // Rows before this one occur nowhere in the piece, and this one not before its first place.
-    stack_.push_back(Task{false, tail, task.hi, hit->row, {}});
-    stack_.push_back(apply);
-    stack_.push_back(Task{false, task.lo, hit->pos, hit->row + 1, {}});
+      args = OneArgumentSpans(text_, after, hi, f.kind == ArgumentKind::Length ? 1 : 0);
+    return Task{pos, args.end, args.firstTo, args.secondFrom, static_cast<uint8_t>(row), true};
   }
 
   void Apply(const Task& task) {
-    const clsConst& row = CommandTable[task.row];
-    const std::string_view c = row.sString;
-    const SharedText& command = RowText(task.row);
-    const ArgumentSpans& at = task.args;
-    clsNote e;
-    if (row.sType == "2") {
-      e.Init(track_);
-      if (c == "n" || c == "@n") {
-        e.Note = command + Span(text_, at.firstFrom, at.firstTo) + (at.secondFrom == at.secondTo ? "" : ",");
-        e.Length = text_.substr(at.secondFrom, at.secondTo - at.secondFrom);
+    const RowFacts& f = Rows()[task.row];
+    const size_t firstFrom = task.lo + f.command.size();
+    if (f.kind == ArgumentKind::Two) {
+      clsNote e = fresh_;
+      if (f.noteTwo) {
+        e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
+        e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
       } else {
-        const std::string_view whole = text_.substr(task.lo, at.end - task.lo);
-        if (c == "@t") track_.Tempo = whole;
+        const std::string_view whole = text_.substr(task.lo, task.hi - task.lo);
+        if (f.tempoTwo) {  // the event itself keeps the tempo before it
+          track_.Tempo = whole;
+          fresh_.Init(track_);
+        }
         e.str = whole;
       }
-    } else {
-      const std::string a = Span(text_, at.firstFrom, at.firstTo);
-      if (c == "@" && a.empty()) return;  // a bare "@" is dropped
-      ChangeTrackState(conv_, track_, c, a);
-      e.Init(track_);
-      if (row.sType == "0") {
-        e.str = command;
-      } else if (row.sType == "1") {
-        e.str = command;
-        e.Val1 = a;
-      } else {
-        (IsLengthCommandWithoutNote(c) ? e.str : e.Note) = command;
-        e.Length = a;
-      }
+      Keep(std::move(e));
+      return;
     }
-    KeepEvent(events_, std::move(e));
+    const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
+    if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
+    if (f.changesState) {
+      ChangeTrackState(conv_, track_, f.command, a);
+      fresh_.Init(track_);
+    }
+    // A note always has text; whether a command has is known per row. Either is made in place.
+    const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
+    if (!note && !commandKept_[task.row]) return;
+    clsNote& e = *events_.emplace_back(MakeEvent(*arena_, fresh_));
+    (note ? e.Note : e.str) = f.command;
+    if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
+    if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+  }
+
+  // The shared text of an argument. Arguments repeat ("8", "16", "4."), so the parser remembers
+  // those of recent short ones and asks the shared pool only for the others.
+  SharedText ArgumentText(std::string_view a) {
+    if (a.size() > sizeof(uint64_t)) return SharedText(a);
+    uint64_t bytes = 0;
+    for (char ch : a) bytes = bytes << 8 | static_cast<unsigned char>(ch);
+    const uint64_t key = (bytes * 0x9E3779B97F4A7C15ull) ^ a.size();
+    RecentArgument& slot = recent_[(key >> 58) % recent_.size()];
+    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, SharedText(a)};
+    return slot.text;
+  }
+
+  void Keep(clsNote&& e) {
+    if (e.HasText()) events_.push_back(MakeEvent(*arena_, std::move(e)));
   }
 
   Conversion& conv_;
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
+  EventArenaPtr arena_{EventArena::Open()};
+  std::array<bool, CommandTable.size()> commandKept_{};
+  clsNote fresh_;  // an event as Init makes it from the track's state now
+  struct RecentArgument {
+    uint64_t bytes = 0;
+    size_t size = 0;
+    bool filled = false;
+    SharedText text;
+  };
+  std::array<RecentArgument, 64> recent_{};
   std::vector<Task> stack_;
   NoteList events_;
 };
@@ -209,19 +300,55 @@ void DropBeforeStartMarker(NoteList& events) {
   }
 }
 
+// The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
+// together once the blanks are gone (a tab between them keeps them), in one pass that copies the
+// runs between such characters whole.
+std::string CollectedText(const TextList& lines) {
+  size_t size = 0;
+  for (const auto& line : lines) size += line.size();
+  std::string text;
+  text.reserve(size);
+  char previous = 0;  // the last character that is no blank
+  for (const auto& line : lines) {
+    size_t run = 0;  // where the current run of plain characters starts
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char ch = line[i];
+      if (static_cast<unsigned char>(ch) > ' ' || (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')) continue;
+      if (i > run) {
+        text.append(line, run, i - run);
+        previous = line[i - 1];
+      }
+      run = i + 1;
+      if (ch == ' ') continue;
+      if (ch == '\n' && previous == '\r') {
+        text.pop_back();  // the "\r", kept last since only blanks followed it
+        previous = 0;
+        continue;
+      }
+      previous = ch;
+      if (ch != '\t') text += ch;
+    }
+    if (line.size() > run) {
+      text.append(line, run, line.size() - run);
+      previous = line.back();
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void clsTrack::Analysis(Conversion& conv) {
   ResetState();
-  std::string text;
-  for (const auto& line : colOut) text += line;
-  text = ReplaceAll(ReplaceAll(ReplaceAll(text, " ", ""), "\r\n", ""), "\t", "");
-  preStr = text;
-  NoteList events = AnalyseText(conv, *this, text);
+  preStr = CollectedText(colOut);
+  NoteList events = AnalyseText(conv, *this, preStr);
   ResolveTuplets(conv, events);
   ReportUndefinedLengths(conv, events);
   DropBeforeStartMarker(events);
-  colNote.insert(colNote.end(), events.begin(), events.end());
+  if (colNote.empty())
+    colNote = std::move(events);
+  else
+    colNote.insert(colNote.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
 
 NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text) {

@@ -27,7 +27,9 @@ void KeepEvent(NoteList& list, clsNote&& event);
 
 // The state change of a command of kind "0", "1" or "1_2" with its argument. An argument that is
 // no number or does not fit 16 bits is reported and leaves the state as it was.
-void ChangeTrackState(Conversion& conv, clsTrack& track, std::string_view command, const std::string& argument);
+void ChangeTrackState(Conversion& conv, clsTrack& track, std::string_view command, std::string_view argument);
+// Whether ChangeTrackState does anything for `command`; the parser skips it for the others.
+bool ChangesTrackState(std::string_view command);
 
 // Tuplets resolved into member lengths, both brackets removed; a tuplet that cannot be shared out
 // exactly, a nested one and an unclosed "{" stay as written, with a message.

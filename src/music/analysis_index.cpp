@@ -1,58 +1,93 @@
 #include "music/analysis_index.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 namespace vivivav {
 
 namespace {
 
-// Rows by the first byte of their command, in table order: one pass over the text finds them all.
-using RowsByFirstByte = std::array<std::vector<size_t>, 256>;
+// A command as the four bytes from its place on (padded with 0, which no command holds) and a
+// mask of its own bytes, so that one comparison tells whether it stands at a place of the text.
+struct Pattern {
+  uint32_t bytes = 0, mask = 0;
+  uint8_t row = 0;
+};
 
-const RowsByFirstByte& RowsStartingWith() {
-  static const RowsByFirstByte rows = [] {
-    RowsByFirstByte r;
-    for (size_t row = 0; row < CommandTable.size(); ++row)
-      r[static_cast<unsigned char>(CommandTable[row].sString[0])].push_back(row);
-    return r;
+uint32_t Word(const char (&four)[4]) {
+  uint32_t w;
+  std::memcpy(&w, four, sizeof w);
+  return w;
+}
+
+// The four bytes of the text from p on, 0 past its end.
+uint32_t WordAt(std::string_view text, size_t p) {
+  char four[4] = {0, 0, 0, 0};
+  std::memcpy(four, text.data() + p, std::min<size_t>(4, text.size() - p));
+  return Word(four);
+}
+
+// The patterns sorted by the first byte of their command, in table order within a byte: one pass
+// over the text finds them all, and a byte that starts no command costs one look.
+struct PatternTable {
+  std::array<uint8_t, 256> first{}, count{};
+  std::array<Pattern, CommandTable.size()> patterns{};
+};
+
+const PatternTable& Patterns() {
+  static const PatternTable table = [] {
+    PatternTable t;
+    size_t n = 0;
+    for (size_t byte = 0; byte < 256; ++byte) {
+      t.first[byte] = static_cast<uint8_t>(n);
+      for (size_t row = 0; row < CommandTable.size(); ++row) {
+        const std::string_view c = CommandTable[row].sString;
+        if (c.empty() || c.size() > 4) throw std::logic_error("command index: a command of 1 to 4 bytes expected");
+        if (static_cast<unsigned char>(c[0]) != byte) continue;
+        char bytes[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < c.size(); ++k) {
+          bytes[k] = c[k];
+          mask[k] = static_cast<char>(0xff);
+        }
+        t.patterns[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row)};
+        ++t.count[byte];
+      }
+    }
+    return t;
   }();
-  return rows;
+  return table;
 }
 
 }  // namespace
 
 CommandIndex::CommandIndex(std::string_view text) {
-  const RowsByFirstByte& starting = RowsStartingWith();
-  for (size_t p = 0; p < text.size(); ++p) {
-    for (size_t r : starting[static_cast<unsigned char>(text[p])]) {
-      const std::string_view command = CommandTable[r].sString;  // its first byte matches
-      if (command.size() == 1 || text.substr(p, command.size()) == command) occurrences_[r].push_back(p);
-    }
+  const PatternTable& table = Patterns();
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = begin + text.size();
+  const unsigned char* const wholeWordsEnd = text.size() < 4 ? begin : end - 3;  // four bytes left
+  for (const unsigned char* at = begin; at != end; ++at) {
+    const size_t count = table.count[*at];
+    if (count == 0) continue;  // most bytes: digits, "^", "."
+    uint32_t word;
+    if (at < wholeWordsEnd)
+      std::memcpy(&word, at, sizeof word);
+    else
+      word = WordAt(text, static_cast<size_t>(at - begin));
+    const Pattern* pattern = &table.patterns[table.first[*at]];
+    for (const Pattern* last = pattern + count; pattern != last; ++pattern)
+      if ((word & pattern->mask) == pattern->bytes)
+        occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
   }
-  for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, 0);
+  for (auto& list : occurrences_) list.push_back(kNowhere);
+  StartAt(0);
 }
 
-void CommandIndex::Advance(size_t row, size_t lo) {
-  const auto& list = occurrences_[row];
-  size_t& k = next_[row];
-  while (k < list.size() && list[k] < lo) ++k;
-  nextStart_[row] = k < list.size() ? list[k] : kNowhere;
-  nextEnd_[row] = k < list.size() ? list[k] + CommandTable[row].sString.size() : kNowhere;
-}
-
-std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {
-  if (lo < lo_) {  // start over
-    next_.fill(0);
-    for (size_t r = 0; r < CommandTable.size(); ++r) Advance(r, lo);
+void CommandIndex::StartAt(size_t lo) {
+  for (size_t r = 0; r < kRows; ++r) {
+    cursor_[r] = occurrences_[r].data();
+    Advance(r, lo);
   }
-  lo_ = lo;
-  // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
-  // all later ones.
-  for (size_t row = fromRow; row < CommandTable.size(); ++row) {
-    if (nextStart_[row] < lo) Advance(row, lo);
-    if (nextEnd_[row] <= hi) return Hit{row, nextStart_[row]};
-  }
-  return std::nullopt;
 }
 
 }  // namespace vivivav

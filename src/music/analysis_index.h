@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,19 +28,47 @@ class CommandIndex {
   std::optional<Hit> FirstRow(size_t fromRow, size_t lo, size_t hi);
 
  private:
+  static constexpr size_t kRows = CommandTable.size();
   static constexpr size_t kNowhere = static_cast<size_t>(-1);
 
+  // Every row at its first occurrence at or after lo.
+  void StartAt(size_t lo);
   // Moves the row on to its first occurrence at or after lo.
   void Advance(size_t row, size_t lo);
 
-  std::array<std::vector<size_t>, CommandTable.size()> occurrences_;
+  // Per row its occurrences, ascending and ended by kNowhere.
+  std::array<std::vector<size_t>, kRows> occurrences_;
   // Per row its current occurrence and where that starts and ends (kNowhere: none left). A row
-  // moves on only when a split looks at it, and starts and ends lie side by side, so a split
-  // looks through the rows in one short run.
-  std::array<size_t, CommandTable.size()> next_{};
-  std::array<size_t, CommandTable.size()> nextStart_{};
-  std::array<size_t, CommandTable.size()> nextEnd_{};
+  // moves on only when a split finds its occurrence ending inside the piece, so a split mostly
+  // just reads the ends of the rows in one short run.
+  std::array<const size_t*, kRows> cursor_{};
+  std::array<size_t, kRows> nextStart_{};
+  std::array<size_t, kRows + 1> nextEnd_{};  // and a 0 after the last row, inside every piece
   size_t lo_ = 0;
 };
+
+// Inline: the parser asks once per event.
+inline void CommandIndex::Advance(size_t row, size_t lo) {
+  const size_t* c = cursor_[row];
+  while (*c < lo) ++c;  // the list ends in kNowhere
+  cursor_[row] = c;
+  nextStart_[row] = *c;
+  nextEnd_[row] = *c == kNowhere ? kNowhere : *c + CommandTable[row].sString.size();
+}
+
+inline std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {
+  if (lo < lo_) StartAt(lo);
+  lo_ = lo;
+  // The earliest start at or after lo is the only candidate of a row: if it runs past hi, so do
+  // all later ones. A row is moved on only when its remembered occurrence ends inside the piece:
+  // one that starts before lo and still ends past hi has no later occurrence inside either.
+  size_t row = fromRow;
+  while (true) {
+    while (nextEnd_[row] > hi) ++row;  // stops at the sentinel after the last row
+    if (row == kRows) return std::nullopt;
+    if (nextStart_[row] >= lo) return Hit{row, nextStart_[row]};
+    Advance(row, lo);
+  }
+}
 
 }  // namespace vivivav

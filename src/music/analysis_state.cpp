@@ -28,20 +28,20 @@ std::optional<int64_t> WholeInteger(std::string_view a) {
 // The argument plus `offset` as a 16-bit number. An argument that is no number or whose value does
 // not fit is reported with the command text; an empty one only when `reportEmpty`, since a command
 // whose event stays in the track ("D" of an unknown "SDOF") writes its text back unchanged.
-std::optional<int16_t> Argument16(Conversion& conv, std::string_view command, const std::string& a, int64_t offset,
+std::optional<int16_t> Argument16(Conversion& conv, std::string_view command, std::string_view a, int64_t offset,
                                   bool reportEmpty = true) {
-  const std::string text = std::string(command) + a;
+  const auto text = [&] { return std::string(command).append(a); };
   if (a.empty()) {
-    if (reportEmpty) conv.AddError("数値ではありません: " + text);
+    if (reportEmpty) conv.AddError("数値ではありません: " + text());
     return std::nullopt;
   }
   auto value = WholeInteger(a);
   if (!value) {
-    conv.AddError("数値ではありません: " + text);
+    conv.AddError("数値ではありません: " + text());
     return std::nullopt;
   }
   if (!Fits16(*value + offset)) {
-    conv.AddError("数値が範囲外です: " + text);
+    conv.AddError("数値が範囲外です: " + text());
     return std::nullopt;
   }
   return static_cast<int16_t>(*value + offset);
@@ -52,12 +52,12 @@ void Set(int16_t& field, std::optional<int16_t> value) {
 }
 
 // "v+" and "v-" step a plain volume by at least 1 and leave an "@v" number alone.
-void StepVolume(Conversion& conv, clsTrack& t, std::string_view command, const std::string& a, int sign) {
+void StepVolume(Conversion& conv, clsTrack& t, std::string_view command, std::string_view a, int sign) {
   if (t.v >= 0) return;
   auto amount = TryRoundToInt16(LeadingNumber(a));
   int64_t next = amount ? t.v + sign * int64_t{MaxOf(*amount, 1)} : int64_t{1} << 40;
   if (!Fits16(next)) {
-    conv.AddError("数値が範囲外です: " + std::string(command) + a);
+    conv.AddError("数値が範囲外です: " + std::string(command).append(a));
     return;
   }
   t.v = static_cast<int16_t>(next);
@@ -94,20 +94,42 @@ struct OffCommand {
 constexpr OffCommand kOffCommands[] = {
     {"MPOF", &clsTrack::MP}, {"EPOF", &clsTrack::EP}, {"ENOF", &clsTrack::EN}, {"DLOF", &clsTrack::DL}};
 
+// The other commands that change the state, each with its change.
+struct OtherCommand {
+  std::string_view command;
+  void (*change)(Conversion& conv, clsTrack& t, std::string_view command, std::string_view a);
+};
+constexpr OtherCommand kOtherCommands[] = {
+    {"<", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view) { StepOctave(conv, t, c, -1); }},
+    {">", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view) { StepOctave(conv, t, c, +1); }},
+    {"v+",
+     [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, +1); }},
+    {"v-",
+     [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, -1); }},
+    {"l", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.l = a; }},
+    {"t", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.Tempo = std::string("t").append(a); }},
+    {"POR", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.POR = a; }},
+};
+
 }  // namespace
 
-void ChangeTrackState(Conversion& conv, clsTrack& t, std::string_view c, const std::string& a) {
+bool ChangesTrackState(std::string_view c) {
+  for (const auto& n : kNumberCommands)
+    if (c == n.command) return true;
+  for (const auto& off : kOffCommands)
+    if (c == off.command) return true;
+  for (const auto& other : kOtherCommands)
+    if (c == other.command) return true;
+  return false;
+}
+
+void ChangeTrackState(Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) {
   for (const auto& n : kNumberCommands)
     if (c == n.command) return Set(t.*n.field, Argument16(conv, c, a, n.offset, n.reportEmpty));
   for (const auto& off : kOffCommands)
     if (c == off.command) return void(t.*off.field = 255);
-  if (c == "<") StepOctave(conv, t, c, -1);
-  if (c == ">") StepOctave(conv, t, c, +1);
-  if (c == "v+") StepVolume(conv, t, c, a, +1);
-  if (c == "v-") StepVolume(conv, t, c, a, -1);
-  if (c == "l") t.l = a;
-  if (c == "t") t.Tempo = "t" + a;
-  if (c == "POR") t.POR = a;
+  for (const auto& other : kOtherCommands)
+    if (c == other.command) return other.change(conv, t, c, a);
 }
 
 }  // namespace vivivav

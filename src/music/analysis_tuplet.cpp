@@ -1,5 +1,7 @@
 // Tuplets: the notes between "{" and "}" share the length written after the "}".
 #include <limits>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "app/conversion.h"
@@ -22,75 +24,117 @@ std::string WrittenText(const NoteList& events, size_t from, size_t to) {
   return s;
 }
 
+bool IsOpen(const clsNote& e) { return e.str.size() == 1 && e.str[0] == '{'; }
+bool IsClose(const clsNote& e) { return e.str.size() == 1 && e.str[0] == '}'; }
+
+// The brackets of a track, few among its events, paired among themselves.
 struct Brackets {
-  std::vector<ptrdiff_t> closeOf;  // for a "{": its "}", or kNone
+  std::vector<size_t> at;          // event positions of the "{" and "}"
+  std::vector<ptrdiff_t> closeOf;  // for a "{": the bracket that closes it, or kNone
   std::vector<bool> nested;        // for a closed "{": inside another closed pair or holding one
 };
 
 Brackets PairBrackets(const NoteList& events) {
-  const size_t n = events.size();
-  Brackets b{std::vector<ptrdiff_t>(n, kNone), std::vector<bool>(n, false)};
+  Brackets b;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (IsOpen(*events[i]) || IsClose(*events[i])) b.at.push_back(i);
+  const size_t n = b.at.size();
+  b.closeOf.assign(n, kNone);
+  b.nested.assign(n, false);
   std::vector<size_t> open;
-  for (size_t i = 0; i < n; ++i) {
-    if (events[i]->str == "{")
-      open.push_back(i);
-    else if (events[i]->str == "}" && !open.empty()) {
-      b.closeOf[open.back()] = static_cast<ptrdiff_t>(i);
+  for (size_t k = 0; k < n; ++k) {
+    if (IsOpen(*events[b.at[k]]))
+      open.push_back(k);
+    else if (!open.empty()) {
+      b.closeOf[open.back()] = static_cast<ptrdiff_t>(k);
       open.pop_back();
     }
   }
   // Nesting among closed pairs only: an unclosed "{" encloses nothing.
   std::vector<size_t> enclosing;
-  for (size_t i = 0; i < n; ++i) {
-    if (!enclosing.empty() && static_cast<ptrdiff_t>(i) == b.closeOf[enclosing.back()]) enclosing.pop_back();
-    if (b.closeOf[i] == kNone) continue;
-    if (!enclosing.empty()) b.nested[enclosing.back()] = b.nested[i] = true;
-    enclosing.push_back(i);
+  for (size_t k = 0; k < n; ++k) {
+    if (!enclosing.empty() && static_cast<ptrdiff_t>(k) == b.closeOf[enclosing.back()]) enclosing.pop_back();
+    if (b.closeOf[k] == kNone) continue;
+    if (!enclosing.empty()) b.nested[enclosing.back()] = b.nested[k] = true;
+    enclosing.push_back(k);
   }
   return b;
 }
 
+// The shares already worked out in this track: the same tuplet is written again and again.
+class Shares {
+ public:
+  const std::optional<SharedText>& Of(int16_t count, const std::string& whole) {
+    auto [it, added] = known_.try_emplace({count, whole});
+    if (added) {
+      if (auto share = TupletShare(count, whole)) it->second = SharedText(*share);
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::pair<int16_t, std::string>, std::optional<SharedText>> known_;
+};
+
 // Gives the members their share; false when the tuplet must stay as written.
-bool ShareOut(Conversion& conv, NoteList& events, size_t open, size_t close) {
+bool ShareOut(Conversion& conv, Shares& shares, NoteList& events, size_t open, size_t close) {
   int64_t count = 0;
   for (size_t i = open + 1; i < close; ++i) count += events[i]->IsNote() ? 1 : 0;
   if (count == 0) return true;
   const std::string whole = events[close]->OutLen();
-  if (count > std::numeric_limits<int16_t>::max() || !TupletShare(static_cast<int16_t>(count), whole)) {
+  const std::optional<SharedText>* share = nullptr;
+  if (count <= std::numeric_limits<int16_t>::max()) share = &shares.Of(static_cast<int16_t>(count), whole);
+  if (!share || !*share) {
     conv.AddError("連符の長さを割り切れません: " + whole);
     return false;
   }
   for (size_t i = open + 1; i < close; ++i)
-    if (events[i]->IsNote()) events[i]->MultLen(static_cast<int16_t>(count), whole);
+    if (events[i]->IsNote()) events[i]->Length = **share;
   return true;
+}
+
+// Drops the events at `removed` (ascending) and keeps the others in order.
+void RemoveAt(NoteList& events, const std::vector<size_t>& removed) {
+  if (removed.empty()) return;
+  size_t kept = 0, next = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (next < removed.size() && removed[next] == i) {
+      ++next;
+      continue;
+    }
+    if (kept != i) events[kept] = std::move(events[i]);
+    ++kept;
+  }
+  events.resize(kept);
 }
 
 }  // namespace
 
 void ResolveTuplets(Conversion& conv, NoteList& events) {
-  Brackets b = PairBrackets(events);
-  std::vector<bool> removed(events.size(), false);
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (events[i]->str != "{") continue;
-    const ptrdiff_t close = b.closeOf[i];
+  const Brackets b = PairBrackets(events);
+  std::vector<size_t> removed;
+  Shares shares;
+  size_t from = 0;  // brackets before this event belong to a group already dealt with
+  for (size_t k = 0; k < b.at.size(); ++k) {
+    const size_t i = b.at[k];
+    if (i < from || !IsOpen(*events[i])) continue;
+    const ptrdiff_t close = b.closeOf[k];
     if (close == kNone) {
       conv.AddError("連符が閉じていません: " + Utf8Prefix(WrittenText(events, i, events.size() - 1), 40));
       continue;
     }
-    const size_t c = static_cast<size_t>(close);
-    if (b.nested[i]) {
+    const size_t c = b.at[static_cast<size_t>(close)];
+    from = c + 1;
+    if (b.nested[k]) {
       conv.AddError("連符の入れ子には対応していません: " + WrittenText(events, i, c));
-      i = c;  // the whole group stays as written
-      continue;
+      continue;  // the whole group stays as written
     }
-    if (ShareOut(conv, events, i, c)) removed[i] = removed[c] = true;
-    i = c;
+    if (ShareOut(conv, shares, events, i, c)) {
+      removed.push_back(i);
+      removed.push_back(c);
+    }
   }
-  NoteList kept;
-  kept.reserve(events.size());
-  for (size_t i = 0; i < events.size(); ++i)
-    if (!removed[i]) kept.push_back(std::move(events[i]));
-  events = std::move(kept);
+  RemoveAt(events, removed);
 }
 
 }  // namespace vivivav

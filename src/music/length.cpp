@@ -144,16 +144,19 @@ struct LengthFacts {
   bool defined = true;
 };
 
-// What a shared length text is worth, remembered per text: the few distinct lengths of a song
-// are read for nearly every event in every pass. A shared text has one address and never changes.
+// What a shared length text is worth, remembered per text: the distinct lengths of a song (a few
+// hundred once tuplets and echoes have made theirs) are read for nearly every event in every
+// pass. A shared text has one address and never changes.
 const LengthFacts& FactsOf(const SharedText& length) {
   struct Slot {
     const std::string* text = nullptr;
     LengthFacts facts;
   };
-  thread_local std::array<Slot, 256> slots;
+  thread_local std::array<Slot, 1024> slots;
   const std::string* text = &length.text();
-  Slot& slot = slots[(reinterpret_cast<uintptr_t>(text) >> 4) % slots.size()];
+  // Texts lie apart by multiples of the heap's chunk sizes; a multiplicative hash spreads them.
+  const uint64_t spread = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
+  Slot& slot = slots[(spread >> 54) % slots.size()];  // the top 10 bits
   if (slot.text != text) slot = {text, {LengthTicks(*text), IsDefinedLength(*text)}};
   return slot.facts;
 }

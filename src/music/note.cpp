@@ -1,6 +1,7 @@
 #include "music/note.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace vivivav {
@@ -10,6 +11,26 @@ namespace {
 int16_t Saturate16(int64_t x) {
   return static_cast<int16_t>(std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(),
                                                   std::numeric_limits<int16_t>::max()));
+}
+
+// The characters of a note name that count for its number, one bit each.
+enum : unsigned { kC = 1, kD = 2, kE = 4, kF = 8, kG = 16, kA = 32, kB = 64 };
+enum : unsigned { kSharp = 128, kHash = 256, kFlat = 512, kUp = 1024, kDown = 2048, kRest = 4096 };
+
+constexpr std::array<uint16_t, 256> kCountingBit = [] {
+  std::array<uint16_t, 256> bits{};
+  const std::pair<char, unsigned> counting[] = {{'c', kC},  {'d', kD},    {'e', kE},     {'f', kF},    {'g', kG},
+                                                {'a', kA},  {'b', kB},    {'+', kSharp}, {'#', kHash}, {'-', kFlat},
+                                                {'>', kUp}, {'<', kDown}, {'r', kRest}};
+  for (auto [ch, bit] : counting) bits[static_cast<unsigned char>(ch)] = static_cast<uint16_t>(bit);
+  return bits;
+}();
+
+// Which of them occur in the name, each counting once however often.
+unsigned CharactersThatCount(std::string_view name) {
+  unsigned seen = 0;
+  for (char ch : name) seen |= kCountingBit[static_cast<unsigned char>(ch)];
+  return seen;
 }
 
 }  // namespace
@@ -58,35 +79,25 @@ void clsNote::Copyto(clsNote& t) const {
   t.Val1 = Val1;
 }
 
-bool clsNote::IsNote() const {
-  if (Note.empty()) return false;
-  switch (Note[0]) {
-    case 'c': case 'd': case 'e': case 'f': case 'g': case 'a': case 'b':
-    case 'w': case 'r': case 'n':
-      return true;
-    case '@':
-      return Note.size() >= 2 && Note[1] == 'n';  // "@n"
-    default:
-      return false;
-  }
-}
-
 int16_t clsNote::NoteNum() const {
+  const std::string& name = Note.text();
+  const unsigned seen = CharactersThatCount(name);
   int32_t n = 0;
-  static const std::pair<char, int> letters[] = {{'c', 3}, {'d', 5}, {'e', 7}, {'f', 8},
-                                                 {'g', 10}, {'a', 12}, {'b', 14}};
+  // Of the letters present, the last in the order c d e f g a b gives the value.
+  static constexpr std::pair<unsigned, int> letters[] = {{kC, 3},  {kD, 5},  {kE, 7}, {kF, 8},
+                                                         {kG, 10}, {kA, 12}, {kB, 14}};
   for (auto [letter, value] : letters)
-    if (Note.find(letter) != std::string::npos) n = value;
-  if (Contains(Note, "+")) n += 1;
-  if (Contains(Note, "#")) n += 1;
-  if (Contains(Note, "-")) n -= 1;
-  if (Contains(Note, ">")) n += 12;
-  if (Contains(Note, "<")) n -= 12;
-  if (!Note.empty() && Note[0] == 'n') {
-    double x = RoundHalfEven(LeadingNumber(std::string_view(Note).substr(1)));
+    if (seen & letter) n = value;
+  if (seen & kSharp) n += 1;
+  if (seen & kHash) n += 1;
+  if (seen & kFlat) n -= 1;
+  if (seen & kUp) n += 12;
+  if (seen & kDown) n -= 12;
+  if (!name.empty() && name[0] == 'n') {
+    double x = RoundHalfEven(LeadingNumber(std::string_view(name).substr(1)));
     n = Saturate16(static_cast<int64_t>(std::clamp(x, -1e9, 1e9)));
   }
-  if (Contains(Note, "r")) return 48;
+  if (seen & kRest) return 48;
   return Saturate16((static_cast<int64_t>(Oct) - 2) * 12 + n);
 }
 

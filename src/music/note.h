@@ -81,6 +81,15 @@ struct clsNote {
   std::string OutMP() const;
 };
 
+// Inline: nearly every pass asks it of every event, and the answer is in the first characters.
+inline bool clsNote::IsNote() const {
+  const std::string& name = Note.text();
+  if (name.empty()) return false;
+  const char first = name[0];
+  if (first == '@') return name.size() >= 2 && name[1] == 'n';  // "@n"
+  return (first >= 'a' && first <= 'g') || first == 'w' || first == 'r' || first == 'n';
+}
+
 // The effects move the same event objects between lists and change them through one list that
 // another must see, so lists hold shared pointers.
 using NotePtr = std::shared_ptr<clsNote>;

@@ -165,6 +165,7 @@ TEST(Tuplets, ShareTheLengthAfterTheClose) {
       {"{c t150 d}4", "N:c:8 S:t:150 N:d:8", ""},
       {"{}4 c", "N:c:", ""},
       {"{cd}4 {efg}4", "N:c:8 N:d:8 N:e:12 N:f:12 N:g:12", ""},
+      {"{cd}4 {ef}4 {ga}8 {cd}4", "N:c:8 N:d:8 N:e:8 N:f:8 N:g:16 N:a:16 N:c:8 N:d:8", ""},  // shares met again
       {"{{cd}e}4 f", "S:{ S:{ N:c: N:d: S:} N:e: S:}/4 N:f:", "連符の入れ子には対応していません: {{cd}e}4"},
       {"{cd", "S:{ N:c: N:d:", "連符が閉じていません: {cd"},
       {"{c {de}4", "S:{ N:c: N:d:8 N:e:8", "連符が閉じていません: {c{de}4"},
@@ -297,14 +298,33 @@ TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     for (size_t k = count(rng); k > 0; --k) text += pieces[pick(rng)];
+    const char* letter = round % 2 == 0 ? "A" : "D";  // D writes no "K": events are kept per track
     TrackFixture fast, slow;
-    clsTrack& a = fast.conv.Tracks.Add("A");
-    clsTrack& b = slow.conv.Tracks.Add("A");
+    clsTrack& a = fast.conv.Tracks.Add(letter);
+    clsTrack& b = slow.conv.Tracks.Add(letter);
     a.ResetState();
     b.ResetState();
     ASSERT_EQ(DescribeWithState(AnalyseText(fast.conv, a, text)), DescribeWithState(ReferenceCut(slow.conv, b, text)))
-        << text;
+        << letter << " " << text;
     ASSERT_EQ(fast.Messages(), slow.Messages()) << text;
+  }
+}
+
+TEST(Analysis, DropsBlanksAndLineEndsAsIfOneKindAfterTheOther) {
+  // Blanks go first, then each "\r\n" standing together, then tabs, across the joined lines.
+  const std::vector<TextList> cases = {
+      {"c \r \nd"}, {"c\r\t\nd"},         {"\r\r\n\n"}, {"c\r", " \nd"},    {"\t\r\n\t"},
+      {"\n\r"},     {"\r", "\n", "\r\n"}, {"ab", "cd"}, {"a\x01 b\tc\x1f"}, {"c4 ", "\r", "", " \nd"},
+  };
+  for (const auto& lines : cases) {
+    std::string joined;
+    for (const auto& line : lines) joined += line;
+    const std::string expected = ReplaceAll(ReplaceAll(ReplaceAll(joined, " ", ""), "\r\n", ""), "\t", "");
+    TrackFixture f;
+    clsTrack& t = f.conv.Tracks.Add("A");
+    t.colOut = lines;
+    t.Analysis(f.conv);
+    EXPECT_EQ(t.preStr, expected) << testing::PrintToString(joined);
   }
 }
 

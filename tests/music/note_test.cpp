@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace vivivav {
 namespace {
 
@@ -31,6 +34,34 @@ TEST(ClsNote, NoteNumbers) {
       {"c<", 4, 15}, {"w", 4, 24}, {"n2.5", 2, 2}, {"n3.5", 2, 4},
   };
   for (const auto& c : cases) EXPECT_EQ(NoteOf(c.word, c.oct).NoteNum(), c.num) << c.word << " o" << c.oct;
+}
+
+// NoteNum as first written: a search of the whole name for each character that counts.
+int16_t NoteNumBySearching(const clsNote& e) {
+  const std::string& note = e.Note;
+  int64_t n = 0;
+  const std::pair<char, int> letters[] = {{'c', 3}, {'d', 5}, {'e', 7}, {'f', 8}, {'g', 10}, {'a', 12}, {'b', 14}};
+  for (auto [letter, value] : letters)
+    if (note.find(letter) != std::string::npos) n = value;
+  auto has = [&](char c) { return note.find(c) != std::string::npos; };
+  n += (has('+') ? 1 : 0) + (has('#') ? 1 : 0) - (has('-') ? 1 : 0) + (has('>') ? 12 : 0) - (has('<') ? 12 : 0);
+  if (!note.empty() && note[0] == 'n')
+    n = std::clamp<int64_t>(static_cast<int64_t>(std::clamp(RoundHalfEven(LeadingNumber(note.substr(1))), -1e9, 1e9)),
+                            -32768, 32767);
+  if (has('r')) return 48;
+  return static_cast<int16_t>(std::clamp<int64_t>((int64_t{e.Oct} - 2) * 12 + n, -32768, 32767));
+}
+
+TEST(ClsNote, NoteNumReadsTheNameInOnePassAsASearchPerCharacterWould) {
+  const std::string alphabet = "cdefgabrwn@+#-<>0123456789.,";
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1), size(0, 6);
+  for (int round = 0; round < 3000; ++round) {
+    std::string word;
+    for (size_t k = size(rng); k > 0; --k) word += alphabet[pick(rng)];
+    const clsNote n = NoteOf(word, static_cast<int16_t>(round % 9 - 1));
+    ASSERT_EQ(n.NoteNum(), NoteNumBySearching(n)) << word;
+  }
 }
 
 TEST(ClsNote, NoteNumSaturatesInsteadOfOverflowing) {
