@@ -49,16 +49,19 @@ constexpr size_t kGuardCount = std::tuple_size_v<std::remove_cvref_t<decltype(Ma
 struct GuardIndex {
   explicit GuardIndex(std::string_view text) {
     for (size_t t = 0; t < kGuardCount; ++t) {
+      first[t] = starts.size();
       std::string_view token = MacroGuardTokens[t];
       for (size_t pos = text.find(token); pos != std::string_view::npos; pos = text.find(token, pos + 1))
-        starts[t].push_back(pos);
+        starts.push_back(pos);
     }
+    first[kGuardCount] = starts.size();
   }
   // The first token in list order that lies wholly inside [begin, end), and where.
   bool Find(size_t begin, size_t end, size_t& token, size_t& at) const {
     for (size_t t = 0; t < kGuardCount; ++t) {
-      auto it = std::lower_bound(starts[t].begin(), starts[t].end(), begin);
-      if (it != starts[t].end() && *it + MacroGuardTokens[t].size() <= end) {
+      const auto last = starts.begin() + static_cast<std::ptrdiff_t>(first[t + 1]);
+      auto it = std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(first[t]), last, begin);
+      if (it != last && *it + MacroGuardTokens[t].size() <= end) {
         token = t;
         at = *it;
         return true;
@@ -66,28 +69,39 @@ struct GuardIndex {
     }
     return false;
   }
-  std::array<std::vector<size_t>, kGuardCount> starts;
+  // The starts of token t, in order, are starts[first[t]] up to starts[first[t + 1]].
+  std::vector<size_t> starts;
+  std::array<size_t, kGuardCount + 1> first{};
 };
-
-// A stretch of text free of guard tokens, expanded letter by letter from A to Z. False when the
-// result would pass the size limit (counting what the line has produced so far).
-bool ExpandLetters(const Conversion& conv, std::string piece, size_t already, std::string& out) {
-  const auto& macros = conv.session.LetterMacros;
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    const std::string& text = macros[c - 'A'];
-    if (text.empty()) continue;
-    std::string_view letter(&c, 1);
-    if (already + ReplacedSize(piece, letter, text) > kMaxExpandedLine) return false;
-    ReplaceAllIn(piece, letter, text);
-  }
-  out += piece;
-  return true;
-}
 
 // Whether a letter of the text has a macro; without one, expansion gives the text itself.
 bool HasMacroLetter(const Conversion& conv, std::string_view text) {
   const auto& macros = conv.session.LetterMacros;
-  return std::any_of(text.begin(), text.end(), [&](char c) { return c >= 'A' && c <= 'Z' && !macros[c - 'A'].empty(); });
+  return std::any_of(text.begin(), text.end(),
+                     [&](char c) { return c >= 'A' && c <= 'Z' && !macros[c - 'A'].empty(); });
+}
+
+// A stretch of text free of guard tokens, expanded letter by letter from A to Z. False when the
+// result would pass the size limit (counting what the line has produced so far).
+bool ExpandLetters(const Conversion& conv, std::string_view piece, size_t already, std::string& out) {
+  const auto& macros = conv.session.LetterMacros;
+  if (!HasMacroLetter(conv, piece)) {
+    // Nothing changes the piece, so every defined letter checks the same size.
+    const bool anyMacro = std::any_of(macros.begin(), macros.end(), [](const auto& m) { return !m.empty(); });
+    if (anyMacro && already + piece.size() > kMaxExpandedLine) return false;
+    out += piece;
+    return true;
+  }
+  std::string text(piece);
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string& macro = macros[c - 'A'];
+    if (macro.empty()) continue;
+    std::string_view letter(&c, 1);
+    if (already + ReplacedSize(text, letter, macro) > kMaxExpandedLine) return false;
+    ReplaceAllIn(text, letter, macro);
+  }
+  out += text;
+  return true;
 }
 
 }  // namespace
@@ -109,19 +123,36 @@ void ReadMacroLine(Conversion& conv, const std::string& line) {
 
 std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
   std::string result = text;
-  for (const auto& macro : conv.NamedMacros) {
-    if (ReplacedSize(result, macro.str, macro.MacroText) > kMaxExpandedLine) {
-      ReportTooLong(conv, text);
-      return text;
-    }
-    result = ReplaceAll(result, macro.str, macro.MacroText);
-  }
+  ExpandNamedMacrosIn(conv, result);
   return result;
 }
 
+void ExpandNamedMacrosIn(Conversion& conv, std::string& text) {
+  std::string result;  // the text so far once a macro has occurred in it
+  bool replaced = false;
+  for (const auto& macro : conv.NamedMacros) {
+    const std::string& current = replaced ? result : text;
+    const size_t count = CountOf(current, macro.str);
+    if (current.size() - count * macro.str.size() + count * macro.MacroText.size() > kMaxExpandedLine) {
+      ReportTooLong(conv, text);
+      return;
+    }
+    if (count == 0) continue;
+    result = ReplaceAll(current, macro.str, macro.MacroText);
+    replaced = true;
+  }
+  if (replaced) text = std::move(result);
+}
+
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
-  if (text.empty()) return text;
-  if (text.size() <= kMaxExpandedLine && !HasMacroLetter(conv, text)) return text;  // most lines
+  std::string result = text;
+  ExpandLetterMacrosIn(conv, result);
+  return result;
+}
+
+void ExpandLetterMacrosIn(Conversion& conv, std::string& text) {
+  if (text.empty()) return;
+  if (text.size() <= kMaxExpandedLine && !HasMacroLetter(conv, text)) return;  // most lines
   const GuardIndex guards(text);
   // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.
   struct Piece {
@@ -145,12 +176,13 @@ std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
       todo.push_back({p.begin, at, false});
       continue;
     }
-    if (!ExpandLetters(conv, text.substr(p.begin, p.end - p.begin), out.size() + (text.size() - p.end), out)) {
+    const std::string_view piece = std::string_view(text).substr(p.begin, p.end - p.begin);
+    if (!ExpandLetters(conv, piece, out.size() + (text.size() - p.end), out)) {
       ReportTooLong(conv, text);
-      return text;
+      return;
     }
   }
-  return out;
+  text = std::move(out);
 }
 
 }  // namespace vivivav

@@ -16,8 +16,12 @@ void ReadMacroLine(Conversion& conv, const std::string& line);
 
 // Every named macro in order of definition, each replaced once over the whole text.
 std::string ExpandNamedMacros(Conversion& conv, const std::string& text);
+// The same in place; a line that would grow too long is reported and left as it was.
+void ExpandNamedMacrosIn(Conversion& conv, std::string& text);
 
 // One-letter upper-case macros, leaving the guard tokens whole.
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text);
+// The same in place; a line that would grow too long is reported and left as it was.
+void ExpandLetterMacrosIn(Conversion& conv, std::string& text);
 
 }  // namespace vivivav

@@ -38,6 +38,26 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
   EXPECT_EQ(ReplaceAll("aA", "A", "b"), "ab");
 }
 
+TEST(ReplaceAllIn, AgreesWithReplaceAll) {
+  struct Case {
+    const char* text;
+    const char* search;
+    const char* replacement;
+  } cases[] = {
+      {"a b  c ", " ", ""}, {"aaa", "aa", "b"}, {"xyxy", "xy", "yx"},      {"abc", "d", ""},
+      {"aa", "a", "aa"},    {"abc", "", "x"},   {"\r\nx\r\n", "\r\n", ""}, {"", "a", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    ReplaceAllIn(text, c.search, c.replacement);
+    EXPECT_EQ(text, ReplaceAll(c.text, c.search, c.replacement)) << c.text;
+  }
+  // Pieces taken from the text itself are read before the text is written over.
+  std::string text = "abcab";
+  ReplaceAllIn(text, std::string_view(text).substr(0, 2), std::string_view(text).substr(2, 1));
+  EXPECT_EQ(text, "ccc");
+}
+
 TEST(MaxMinOf, EqualValuesGiveEither) {
   EXPECT_EQ(MaxOf(3, 5), 5);
   EXPECT_EQ(MaxOf(5, 3), 5);
@@ -50,9 +70,9 @@ TEST(LeadingNumber, ReadsTheLeadingNumberOnly) {
     const char* text;
     double value;
   } cases[] = {
-      {"12abc", 12}, {" 4 8", 48}, {"abc", 0},    {"-3", -3},     {"2.5", 2.5},  {"", 0},
-      {"1 x", 1},    {"1e3", 1000}, {"1e", 1},    {"2E-1", 0.2},  {"&H1F", 31},  {"&o17", 15},
-      {"- 3", -3},   {".5", 0.5},   {"1.2.3", 1.2}, {"\t\n7", 7}, {"+6x", 6},    {"$1f", 0},
+      {"12abc", 12}, {" 4 8", 48},  {"abc", 0},     {"-3", -3},    {"2.5", 2.5}, {"", 0},
+      {"1 x", 1},    {"1e3", 1000}, {"1e", 1},      {"2E-1", 0.2}, {"&H1F", 31}, {"&o17", 15},
+      {"- 3", -3},   {".5", 0.5},   {"1.2.3", 1.2}, {"\t\n7", 7},  {"+6x", 6},   {"$1f", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
 }
