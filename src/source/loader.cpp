@@ -1,6 +1,5 @@
 #include "source/loader.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -160,7 +159,7 @@ TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, co
 std::string StripComments(std::string line, bool& blockComment) {
   // The line comment is cut first, so a ";" inside a block comment hides a "*/" after it.
   if (size_t semi = line.find(';'); semi != std::string::npos) line.resize(semi);
-  std::replace(line.begin(), line.end(), '\t', ' ');
+  for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', tab + 1)) line[tab] = ' ';
   while (true) {
     if (blockComment) {
       size_t close = line.find("*/");

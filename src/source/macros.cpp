@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -74,28 +75,33 @@ struct GuardIndex {
   std::array<size_t, kGuardCount + 1> first{};
 };
 
-// Whether a letter of the text has a macro; without one, expansion gives the text itself.
-bool HasMacroLetter(const Conversion& conv, std::string_view text) {
-  const auto& macros = conv.session.LetterMacros;
-  return std::any_of(text.begin(), text.end(),
-                     [&](char c) { return c >= 'A' && c <= 'Z' && !macros[c - 'A'].empty(); });
-}
+// Where the letters with a macro are, so that a piece without one is seen at once.
+struct MacroLetterIndex {
+  MacroLetterIndex(const MacroLookup& lookup, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i)
+      if (lookup.IsMacroLetter(text[i])) at.push_back(i);
+  }
+  bool Within(size_t begin, size_t end) const {
+    auto it = std::lower_bound(at.begin(), at.end(), begin);
+    return it != at.end() && *it < end;
+  }
+  std::vector<size_t> at;
+};
 
 // A stretch of text free of guard tokens, expanded letter by letter from A to Z. False when the
 // result would pass the size limit (counting what the line has produced so far).
-bool ExpandLetters(const Conversion& conv, std::string_view piece, size_t already, std::string& out) {
-  const auto& macros = conv.session.LetterMacros;
-  if (!HasMacroLetter(conv, piece)) {
+bool ExpandLetters(const Conversion& conv, const MacroLookup& lookup, std::string_view piece, size_t already,
+                   std::string& out) {
+  if (!lookup.HasMacroLetter(piece)) {
     // Nothing changes the piece, so every defined letter checks the same size.
-    const bool anyMacro = std::any_of(macros.begin(), macros.end(), [](const auto& m) { return !m.empty(); });
-    if (anyMacro && already + piece.size() > kMaxExpandedLine) return false;
+    if (lookup.letterCount > 0 && already + piece.size() > kMaxExpandedLine) return false;
     out += piece;
     return true;
   }
   std::string text(piece);
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    const std::string& macro = macros[c - 'A'];
-    if (macro.empty()) continue;
+  for (size_t i = 0; i < lookup.letterCount; ++i) {
+    const char& c = lookup.letters[i];
+    const std::string& macro = conv.session.LetterMacros[c - 'A'];
     std::string_view letter(&c, 1);
     if (already + ReplacedSize(text, letter, macro) > kMaxExpandedLine) return false;
     ReplaceAllIn(text, letter, macro);
@@ -105,6 +111,27 @@ bool ExpandLetters(const Conversion& conv, std::string_view piece, size_t alread
 }
 
 }  // namespace
+
+MacroLookup::MacroLookup(const Conversion& conv) {
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (conv.session.LetterMacros[c - 'A'].empty()) continue;
+    letters[letterCount++] = c;
+    letterMask |= 1u << (c - 'A');
+  }
+  namesStartWithDollar = std::all_of(conv.NamedMacros.begin(), conv.NamedMacros.end(),
+                                     [](const clsMacro& m) { return StartsWith(m.str, "$"); });
+}
+
+bool MacroLookup::IsMacroLetter(char c) const {
+  const auto k = static_cast<unsigned>(static_cast<unsigned char>(c)) - 'A';
+  return k < 26 && (letterMask >> k & 1) != 0;
+}
+
+// Songs define few letters, so each is looked for on its own.
+bool MacroLookup::HasMacroLetter(std::string_view text) const {
+  return std::any_of(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(letterCount),
+                     [&](char c) { return text.find(c) != std::string_view::npos; });
+}
 
 void ReadMacroLine(Conversion& conv, const std::string& line) {
   if (Utf8CharAt(line, 3) == " ") {
@@ -123,11 +150,16 @@ void ReadMacroLine(Conversion& conv, const std::string& line) {
 
 std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
   std::string result = text;
-  ExpandNamedMacrosIn(conv, result);
+  ExpandNamedMacrosIn(conv, MacroLookup(conv), result);
   return result;
 }
 
-void ExpandNamedMacrosIn(Conversion& conv, std::string& text) {
+void ExpandNamedMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
+  // The names of "$" lines start with "$": a text without one is left as it is by all of them.
+  if (lookup.namesStartWithDollar && text.find('$') == std::string::npos) {
+    if (!conv.NamedMacros.empty() && text.size() > kMaxExpandedLine) ReportTooLong(conv, text);
+    return;
+  }
   std::string result;  // the text so far once a macro has occurred in it
   bool replaced = false;
   for (const auto& macro : conv.NamedMacros) {
@@ -146,14 +178,15 @@ void ExpandNamedMacrosIn(Conversion& conv, std::string& text) {
 
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
   std::string result = text;
-  ExpandLetterMacrosIn(conv, result);
+  ExpandLetterMacrosIn(conv, MacroLookup(conv), result);
   return result;
 }
 
-void ExpandLetterMacrosIn(Conversion& conv, std::string& text) {
+void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
   if (text.empty()) return;
-  if (text.size() <= kMaxExpandedLine && !HasMacroLetter(conv, text)) return;  // most lines
+  if (text.size() <= kMaxExpandedLine && !lookup.HasMacroLetter(text)) return;  // most lines
   const GuardIndex guards(text);
+  const MacroLetterIndex letters(lookup, text);
   // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.
   struct Piece {
     size_t begin, end;
@@ -168,6 +201,12 @@ void ExpandLetterMacrosIn(Conversion& conv, std::string& text) {
       out.append(text, p.begin, p.end - p.begin);
       continue;
     }
+    // A piece without a macro letter comes out as it is, whatever its guard tokens; every size
+    // check inside it would see what is made so far and the rest of the text as it stands.
+    if (!letters.Within(p.begin, p.end) && out.size() + (text.size() - p.begin) <= kMaxExpandedLine) {
+      out.append(text, p.begin, p.end - p.begin);
+      continue;
+    }
     size_t token, at;
     if (guards.Find(p.begin, p.end, token, at)) {
       size_t after = at + MacroGuardTokens[token].size();
@@ -177,7 +216,7 @@ void ExpandLetterMacrosIn(Conversion& conv, std::string& text) {
       continue;
     }
     const std::string_view piece = std::string_view(text).substr(p.begin, p.end - p.begin);
-    if (!ExpandLetters(conv, piece, out.size() + (text.size() - p.end), out)) {
+    if (!ExpandLetters(conv, lookup, piece, out.size() + (text.size() - p.end), out)) {
       ReportTooLong(conv, text);
       return;
     }

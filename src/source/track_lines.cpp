@@ -52,23 +52,25 @@ size_t LetterRunLength(std::string_view line) {
   return n;
 }
 
-TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount) {
+TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
   TrackLineParts parts;
   parts.letters = line.substr(0, letterCount);
-  std::string rest = TrimBlanks(std::string_view(line).substr(letterCount));
+  // The rest of the line without its outer blanks, cut in place.
+  const size_t first = line.find_first_not_of(' ', letterCount);
+  line.resize(first == std::string::npos ? letterCount : line.find_last_not_of(' ') + 1);
+  line.erase(0, first == std::string::npos ? letterCount : first);
   size_t at = 0, size = 0;
   // A line without a marker is not made upper case to look for one.
-  if (MayHoldMarker(rest) && FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
-    parts.text = rest.substr(0, at);
-    parts.afterMarker = rest.substr(at + size);
-  } else {
-    parts.text = std::move(rest);
+  if (MayHoldMarker(line) && FindMarker(ToUpperAscii(line), at, size, parts.label, parts.jump)) {
+    parts.afterMarker = line.substr(at + size);
+    line.resize(at);
   }
+  parts.text = std::move(line);
   return parts;
 }
 
-void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount) {
-  TrackLineParts parts = SplitTrackLine(line, letterCount);
+void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
+  TrackLineParts parts = SplitTrackLine(std::move(line), letterCount);
   for (size_t i = 0; i < parts.letters.size(); ++i) {
     clsTrack& track = TrackFor(conv, parts.letters[i]);
     // The last track takes the texts, the others copy them.
@@ -83,12 +85,13 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   const size_t count = track.colLine.size();
   size_t walked = 0;
   bool jumpsStopped = false;
+  const MacroLookup macros(conv);  // no macro line is read during the walk
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
     std::string text = line.str;
-    ExpandNamedMacrosIn(conv, text);
-    ExpandLetterMacrosIn(conv, text);
+    ExpandNamedMacrosIn(conv, macros, text);
+    ExpandLetterMacrosIn(conv, macros, text);
     text = RewriteAccidentals(memory, std::move(text));
     if (text.find_first_not_of(' ') != std::string::npos) track.colOut.push_back(std::move(text));
     ++walked;
