@@ -46,46 +46,50 @@ void ReportTooLong(Conversion& conv, const std::string& text) {
 
 constexpr size_t kGuardCount = std::tuple_size_v<std::remove_cvref_t<decltype(MacroGuardTokens)>>;
 
-// Where each guard token occurs in the text, so that every split is answered without rescanning.
-struct GuardIndex {
-  explicit GuardIndex(std::string_view text) {
-    for (size_t t = 0; t < kGuardCount; ++t) {
-      first[t] = starts.size();
-      std::string_view token = MacroGuardTokens[t];
-      for (size_t pos = text.find(token); pos != std::string_view::npos; pos = text.find(token, pos + 1))
-        starts.push_back(pos);
-    }
-    first[kGuardCount] = starts.size();
+// The pieces of a line are taken left to right, so what comes next in the text is only ever
+// looked for further on: every split is answered without rescanning the line.
+
+// The next occurrence of each guard token.
+class GuardTokens {
+ public:
+  explicit GuardTokens(std::string_view text) : text_(text) {
+    for (size_t t = 0; t < kGuardCount; ++t) next_[t] = text.find(MacroGuardTokens[t]);
   }
   // The first token in list order that lies wholly inside [begin, end), and where.
-  bool Find(size_t begin, size_t end, size_t& token, size_t& at) const {
+  bool Find(size_t begin, size_t end, size_t& token, size_t& at) {
     for (size_t t = 0; t < kGuardCount; ++t) {
-      const auto last = starts.begin() + static_cast<std::ptrdiff_t>(first[t + 1]);
-      auto it = std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(first[t]), last, begin);
-      if (it != last && *it + MacroGuardTokens[t].size() <= end) {
+      if (next_[t] < begin) next_[t] = text_.find(MacroGuardTokens[t], begin);
+      if (next_[t] != std::string_view::npos && next_[t] + MacroGuardTokens[t].size() <= end) {
         token = t;
-        at = *it;
+        at = next_[t];
         return true;
       }
     }
     return false;
   }
-  // The starts of token t, in order, are starts[first[t]] up to starts[first[t + 1]].
-  std::vector<size_t> starts;
-  std::array<size_t, kGuardCount + 1> first{};
+
+ private:
+  std::string_view text_;
+  std::array<size_t, kGuardCount> next_;
 };
 
-// Where the letters with a macro are, so that a piece without one is seen at once.
-struct MacroLetterIndex {
-  MacroLetterIndex(const MacroLookup& lookup, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i)
-      if (lookup.IsMacroLetter(text[i])) at.push_back(i);
+// The next letter that has a macro.
+class MacroLettersAhead {
+ public:
+  MacroLettersAhead(const MacroLookup& lookup, std::string_view text) : lookup_(lookup), text_(text) { Scan(0); }
+  bool Within(size_t begin, size_t end) {
+    if (next_ < begin) Scan(begin);
+    return next_ < end;
   }
-  bool Within(size_t begin, size_t end) const {
-    auto it = std::lower_bound(at.begin(), at.end(), begin);
-    return it != at.end() && *it < end;
+
+ private:
+  void Scan(size_t from) {
+    next_ = from;
+    while (next_ < text_.size() && !lookup_.IsMacroLetter(text_[next_])) ++next_;
   }
-  std::vector<size_t> at;
+  const MacroLookup& lookup_;
+  std::string_view text_;
+  size_t next_ = 0;
 };
 
 // A stretch of text free of guard tokens, expanded letter by letter from A to Z. False when the
@@ -185,8 +189,8 @@ std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
 void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
   if (text.empty()) return;
   if (text.size() <= kMaxExpandedLine && !lookup.HasMacroLetter(text)) return;  // most lines
-  const GuardIndex guards(text);
-  const MacroLetterIndex letters(lookup, text);
+  GuardTokens guards(text);
+  MacroLettersAhead letters(lookup, text);
   // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.
   struct Piece {
     size_t begin, end;
