@@ -38,12 +38,14 @@ char* WriteReplaced(std::string_view text, std::string_view search, std::string_
     if (n != 0 && out != from) std::memmove(out, from, n);
     out += n;
   };
+  // A single character is looked for as such, without comparing what was found again.
+  auto next = [&](size_t from) { return search.size() == 1 ? text.find(search[0], from) : text.find(search, from); };
   size_t pos = 0;
   while (found != std::string_view::npos) {
     put(text.data() + pos, found - pos);
     put(replacement.data(), replacement.size());
     pos = found + search.size();
-    found = text.find(search, pos);
+    found = next(pos);
   }
   put(text.data() + pos, text.size() - pos);
   return out;
