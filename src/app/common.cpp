@@ -13,7 +13,8 @@ void SplitToList(std::string_view text, std::string_view separator, TextList& li
   if (text.empty() || separator.empty()) return;
   size_t start = 0;
   while (true) {
-    size_t found = text.find(separator, start);
+    // A separator of one character is looked for as such, without comparing what was found again.
+    size_t found = separator.size() == 1 ? text.find(separator[0], start) : text.find(separator, start);
     size_t end = found == std::string_view::npos ? text.size() : found;
     list.emplace_back(text.substr(start, end - start));
     start = end + separator.size();

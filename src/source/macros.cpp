@@ -49,16 +49,14 @@ constexpr size_t kGuardCount = std::tuple_size_v<std::remove_cvref_t<decltype(Ma
 // The pieces of a line are taken left to right, so what comes next in the text is only ever
 // looked for further on: every split is answered without rescanning the line.
 
-// The next occurrence of each guard token.
+// The next occurrence of each guard token, looked for when a split first asks for it.
 class GuardTokens {
  public:
-  explicit GuardTokens(std::string_view text) : text_(text) {
-    for (size_t t = 0; t < kGuardCount; ++t) next_[t] = text.find(MacroGuardTokens[t]);
-  }
+  explicit GuardTokens(std::string_view text) : text_(text) { next_.fill(kNotYet); }
   // The first token in list order that lies wholly inside [begin, end), and where.
   bool Find(size_t begin, size_t end, size_t& token, size_t& at) {
     for (size_t t = 0; t < kGuardCount; ++t) {
-      if (next_[t] < begin) next_[t] = text_.find(MacroGuardTokens[t], begin);
+      if (next_[t] == kNotYet || next_[t] < begin) next_[t] = text_.find(MacroGuardTokens[t], begin);
       if (next_[t] != std::string_view::npos && next_[t] + MacroGuardTokens[t].size() <= end) {
         token = t;
         at = next_[t];
@@ -69,6 +67,7 @@ class GuardTokens {
   }
 
  private:
+  static constexpr size_t kNotYet = std::string_view::npos - 1;
   std::string_view text_;
   std::array<size_t, kGuardCount> next_;
 };
@@ -197,6 +196,7 @@ void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::stri
     bool keep;
   };
   std::vector<Piece> todo{{0, text.size(), false}};
+  todo.reserve(16);
   std::string out;
   while (!todo.empty()) {
     Piece p = todo.back();
