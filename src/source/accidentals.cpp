@@ -114,37 +114,32 @@ void RewriteSigns(std::string& text, const SignActions& actions) {
 }  // namespace
 
 std::string RewriteAccidentals(AccidentalMemory& memory, std::string text) {
-  // Most lines hold no marker, and the rewriting never makes one: every letter in one pass.
-  if (text.find("@_") == std::string::npos) {
-    SignActions actions = NoActions();
-    bool anySign = false;
-    for (size_t i = 0; i < 7; ++i) {
-      actions[static_cast<unsigned char>(kLetters[i])] = memory.sign[i];
-      anySign = anySign || memory.sign[i];
-    }
-    if (!anySign && !HasSignPair(text)) return text;
-    CollapseTextSigns(actions);
-    RewriteSigns(text, actions);
-    return text;
-  }
-  // Removing a marker joins its neighbours, which a later letter may then see: letter by letter,
-  // and the doubled signs only at the end.
+  // Letter by letter, the markers are read and removed and then the sign is written. Writing a
+  // sign makes and changes no marker, so the writes wait for the next letter whose markers are
+  // removed (which joins their neighbours, and that a written sign can change) and then go in
+  // one pass; the last one also collapses the doubled signs. Most lines hold no marker: one pass.
+  const bool markers = text.find("@_") != std::string::npos;
+  SignActions pending = NoActions();
+  bool anyPending = false;
   for (size_t i = 0; i < 7; ++i) {
     const char n = kLetters[i];
-    if (HasMarkerOf(text, n)) {
+    if (markers && HasMarkerOf(text, n)) {
+      if (anyPending) {
+        RewriteSigns(text, pending);
+        pending = NoActions();
+        anyPending = false;
+      }
       UpdateMemory(text, n, memory.sign[i]);
       RemoveMarkers(text, n);
     }
-    if (!memory.sign[i] || text.find(n) == std::string::npos) continue;
-    SignActions actions = NoActions();
-    actions[static_cast<unsigned char>(n)] = memory.sign[i];
-    RewriteSigns(text, actions);
+    if (memory.sign[i]) {
+      pending[static_cast<unsigned char>(n)] = memory.sign[i];
+      anyPending = true;
+    }
   }
-  if (HasSignPair(text)) {
-    SignActions actions = NoActions();
-    CollapseTextSigns(actions);
-    RewriteSigns(text, actions);
-  }
+  if (!anyPending && !HasSignPair(text)) return text;
+  CollapseTextSigns(pending);
+  RewriteSigns(text, pending);
   return text;
 }
 

@@ -58,6 +58,18 @@ TEST(ReplaceAllIn, AgreesWithReplaceAll) {
   EXPECT_EQ(text, "ccc");
 }
 
+TEST(Contains, ShortAndLongTextsAgreeWithASearch) {
+  // Texts up to 16 characters are compared in place, longer ones searched: every part of a text
+  // either side of that length, and parts that are not there.
+  for (const std::string text : {"", "a", "abcab", "0123456789abcdef", "0123456789abcdefg", "aaaaaaaaaaaaaaab"}) {
+    for (size_t from = 0; from <= text.size(); ++from) {
+      for (size_t n = 0; from + n <= text.size(); ++n) EXPECT_TRUE(Contains(text, text.substr(from, n))) << text;
+      EXPECT_FALSE(Contains(text, text.substr(from) + "x")) << text;
+    }
+    EXPECT_FALSE(Contains(text, "ba" + text)) << text;
+  }
+}
+
 TEST(MaxMinOf, EqualValuesGiveEither) {
   EXPECT_EQ(MaxOf(3, 5), 5);
   EXPECT_EQ(MaxOf(5, 3), 5);
