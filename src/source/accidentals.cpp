@@ -81,10 +81,7 @@ void CollapseTextSigns(SignActions& actions) { actions['+'] = actions['-'] = kCo
 // "--", "+-" and "-+" over the whole result would: their pairs lie inside runs of signs, which
 // they shorten but never join or empty, so each run is done alone. A run is the signs of the
 // text that stand together, after the sign written for a letter before them.
-void RewriteSigns(std::string& text, const SignActions& actions) {
-  // Read through a local view: the writes through `o` could otherwise be taken to change the
-  // string's own pointer and size, which would be read again for every character.
-  const std::string_view in(text);
+std::string RewriteSigns(std::string_view in, const SignActions& actions) {
   std::string out(2 * in.size(), '\0');  // at most one sign after each character
   char* const begin = out.data();
   char* o = begin;
@@ -108,24 +105,21 @@ void RewriteSigns(std::string& text, const SignActions& actions) {
     }
   }
   out.resize(static_cast<size_t>(o - begin));
-  text = std::move(out);
+  return out;
 }
 
-}  // namespace
-
-std::string RewriteAccidentals(AccidentalMemory& memory, std::string text) {
-  // Letter by letter, the markers are read and removed and then the sign is written. Writing a
-  // sign makes and changes no marker, so the writes wait for the next letter whose markers are
-  // removed (which joins their neighbours, and that a written sign can change) and then go in
-  // one pass; the last one also collapses the doubled signs. Most lines hold no marker: one pass.
-  const bool markers = text.find("@_") != std::string::npos;
+// Letter by letter, the markers are read and removed and then the sign is written. Writing a
+// sign makes and changes no marker, so the writes wait for the next letter whose markers are
+// removed (which joins their neighbours, and that a written sign can change) and then go in one
+// pass; the last one also collapses the doubled signs.
+std::string RewriteWithMarkers(AccidentalMemory& memory, std::string text) {
   SignActions pending = NoActions();
   bool anyPending = false;
   for (size_t i = 0; i < 7; ++i) {
     const char n = kLetters[i];
-    if (markers && HasMarkerOf(text, n)) {
+    if (HasMarkerOf(text, n)) {
       if (anyPending) {
-        RewriteSigns(text, pending);
+        text = RewriteSigns(text, pending);
         pending = NoActions();
         anyPending = false;
       }
@@ -139,8 +133,23 @@ std::string RewriteAccidentals(AccidentalMemory& memory, std::string text) {
   }
   if (!anyPending && !HasSignPair(text)) return text;
   CollapseTextSigns(pending);
-  RewriteSigns(text, pending);
-  return text;
+  return RewriteSigns(text, pending);
+}
+
+}  // namespace
+
+std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line) {
+  if (line.find("@_") != std::string_view::npos) return RewriteWithMarkers(memory, std::string(line));
+  // Most lines hold no marker, and the rewriting never makes one: every letter in one pass.
+  SignActions actions = NoActions();
+  bool anySign = false;
+  for (size_t i = 0; i < 7; ++i) {
+    actions[static_cast<unsigned char>(kLetters[i])] = memory.sign[i];
+    anySign = anySign || memory.sign[i];
+  }
+  if (!anySign && !HasSignPair(line)) return std::string(line);
+  CollapseTextSigns(actions);
+  return RewriteSigns(line, actions);
 }
 
 }  // namespace vivivav

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace vivivav {
 
@@ -15,6 +16,6 @@ struct AccidentalMemory {
 
 // Records the markers of `text` in `memory`, removes them, writes the remembered signs after the
 // note letters and collapses doubled signs.
-std::string RewriteAccidentals(AccidentalMemory& memory, std::string text);
+std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line);
 
 }  // namespace vivivav

@@ -121,6 +121,7 @@ MacroLookup::MacroLookup(const Conversion& conv) {
     letters[letterCount++] = c;
     letterMask |= 1u << (c - 'A');
   }
+  anyNamedMacro = !conv.NamedMacros.empty();
   namesStartWithDollar = std::all_of(conv.NamedMacros.begin(), conv.NamedMacros.end(),
                                      [](const clsMacro& m) { return StartsWith(m.str, "$"); });
 }
@@ -134,6 +135,11 @@ bool MacroLookup::IsMacroLetter(char c) const {
 bool MacroLookup::HasMacroLetter(std::string_view text) const {
   return std::any_of(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(letterCount),
                      [&](char c) { return text.find(c) != std::string_view::npos; });
+}
+
+bool MacroLookup::MayChange(std::string_view line) const {
+  if (line.size() > kMaxExpandedLine || HasMacroLetter(line)) return true;
+  return anyNamedMacro && (!namesStartWithDollar || line.find('$') != std::string_view::npos);
 }
 
 void ReadMacroLine(Conversion& conv, const std::string& line) {

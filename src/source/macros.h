@@ -25,11 +25,14 @@ struct MacroLookup {
   bool IsMacroLetter(char c) const;
   // Whether the text holds a letter with a macro; without one, expansion gives the text itself.
   bool HasMacroLetter(std::string_view text) const;
+  // False when neither expansion can change the line or find it too long.
+  bool MayChange(std::string_view line) const;
 
   std::array<char, 26> letters{};  // A to Z
   size_t letterCount = 0;
   uint32_t letterMask = 0;
   bool namesStartWithDollar = true;
+  bool anyNamedMacro = false;
 };
 
 // Every named macro in order of definition, each replaced once over the whole text.

@@ -89,10 +89,15 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
-    std::string text = line.str;
-    ExpandNamedMacrosIn(conv, macros, text);
-    ExpandLetterMacrosIn(conv, macros, text);
-    text = RewriteAccidentals(memory, std::move(text));
+    std::string text;
+    if (macros.MayChange(line.str)) {
+      std::string expanded = line.str;
+      ExpandNamedMacrosIn(conv, macros, expanded);
+      ExpandLetterMacrosIn(conv, macros, expanded);
+      text = RewriteAccidentals(memory, expanded);
+    } else {
+      text = RewriteAccidentals(memory, line.str);
+    }
     if (text.find_first_not_of(' ') != std::string::npos) track.colOut.push_back(std::move(text));
     ++walked;
     if (line.gotoLbl == -1) continue;
