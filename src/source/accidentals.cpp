@@ -79,8 +79,8 @@ void CollapseTextSigns(SignActions& actions) { actions['+'] = actions['-'] = kCo
 //
 // The signs marked kCollapse are collapsed in the same pass, as the four replacements of "++",
 // "--", "+-" and "-+" over the whole result would: their pairs lie inside runs of signs, which
-// they shorten but never join or empty, so each run is done alone. A run is the signs of the
-// text that stand together, after the sign written for a letter before them.
+// they shorten but never join or empty, so each run is done alone. A run is a stretch of signs
+// of the text, with the sign written for the letter just before it, if any.
 std::string RewriteSigns(std::string_view in, const SignActions& actions) {
   std::string out(2 * in.size(), '\0');  // at most one sign after each character
   char* const begin = out.data();

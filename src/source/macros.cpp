@@ -166,7 +166,7 @@ std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
 void ExpandNamedMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
   // The names of "$" lines start with "$": a text without one is left as it is by all of them.
   if (lookup.namesStartWithDollar && text.find('$') == std::string::npos) {
-    if (!conv.NamedMacros.empty() && text.size() > kMaxExpandedLine) ReportTooLong(conv, text);
+    if (lookup.anyNamedMacro && text.size() > kMaxExpandedLine) ReportTooLong(conv, text);
     return;
   }
   std::string result;  // the text so far once a macro has occurred in it
