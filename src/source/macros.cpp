@@ -32,10 +32,9 @@ size_t CountOf(std::string_view text, std::string_view search) {
   return n;
 }
 
-// The size `text` would have with every `search` replaced by `replacement`.
-size_t ReplacedSize(std::string_view text, std::string_view search, std::string_view replacement) {
-  size_t n = CountOf(text, search);
-  return text.size() - n * search.size() + n * replacement.size();
+// The size a text of `size` bytes has once its `count` occurrences of `search` are replaced.
+size_t ReplacedSize(size_t size, size_t count, std::string_view search, std::string_view replacement) {
+  return size - count * search.size() + count * replacement.size();
 }
 
 void ReportTooLong(Conversion& conv, const std::string& text) {
@@ -106,8 +105,9 @@ bool ExpandLetters(const Conversion& conv, const MacroLookup& lookup, std::strin
     const char& c = lookup.letters[i];
     const std::string& macro = conv.session.LetterMacros[c - 'A'];
     std::string_view letter(&c, 1);
-    if (already + ReplacedSize(text, letter, macro) > kMaxExpandedLine) return false;
-    ReplaceAllIn(text, letter, macro);
+    const size_t count = CountOf(text, letter);
+    if (already + ReplacedSize(text.size(), count, letter, macro) > kMaxExpandedLine) return false;
+    if (count > 0) text = ReplaceAll(text, letter, macro);
   }
   out += text;
   return true;
@@ -174,7 +174,7 @@ void ExpandNamedMacrosIn(Conversion& conv, const MacroLookup& lookup, std::strin
   for (const auto& macro : conv.NamedMacros) {
     const std::string& current = replaced ? result : text;
     const size_t count = CountOf(current, macro.str);
-    if (current.size() - count * macro.str.size() + count * macro.MacroText.size() > kMaxExpandedLine) {
+    if (ReplacedSize(current.size(), count, macro.str, macro.MacroText) > kMaxExpandedLine) {
       ReportTooLong(conv, text);
       return;
     }
@@ -201,9 +201,11 @@ void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::stri
     size_t begin, end;
     bool keep;
   };
-  std::vector<Piece> todo{{0, text.size(), false}};
+  std::vector<Piece> todo;
   todo.reserve(16);
+  todo.push_back({0, text.size(), false});
   std::string out;
+  out.reserve(text.size() + 64);  // macros mostly add a few notes
   while (!todo.empty()) {
     Piece p = todo.back();
     todo.pop_back();
