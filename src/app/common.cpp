@@ -193,6 +193,8 @@ double LeadingNumber(std::string_view text) {
 }
 
 double RoundHalfEven(double x) {
+  // Most values are whole numbers already: they are their own nearest integer.
+  if (std::fabs(x) < 0x1p52 && static_cast<double>(static_cast<int64_t>(x)) == x) return x;
   double r = std::round(x);
   if (std::fabs(x - std::trunc(x)) == 0.5) r = 2.0 * std::round(x / 2.0);
   return r;
@@ -238,8 +240,6 @@ std::string ToLowerAscii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return r;
 }
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 namespace {
 

@@ -58,7 +58,10 @@ inline bool Contains(std::string_view text, std::string_view part) {
   }
   return false;
 }
-bool StartsWith(std::string_view text, std::string_view prefix);
+// Inline too, so that a literal prefix is compared in place.
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 // Character-counting helpers: text is UTF-8 and rules that count characters count code points.
 // The first `count` code points of `text`.

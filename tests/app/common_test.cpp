@@ -100,6 +100,17 @@ TEST(RoundToInt16, HalvesGoToEven) {
   EXPECT_EQ(RoundToInt16(-32768), -32768);
 }
 
+TEST(RoundHalfEven, WholeNumbersStayAsTheyAre) {
+  // Whole numbers are taken at once and the rest rounded: values either side of 2^52, from
+  // where every double is whole, and a negative zero.
+  for (double x : {0.0, 7.0, -40.0, 0x1p52 - 1, 0x1p52, 0x1p53 + 2, -0x1p60, 1e300})
+    EXPECT_EQ(RoundHalfEven(x), x) << x;
+  EXPECT_TRUE(std::signbit(RoundHalfEven(-0.0)));
+  EXPECT_EQ(RoundHalfEven(0x1p52 - 0.5), 0x1p52);
+  EXPECT_EQ(RoundHalfEven(-0x1p51 - 0.5), -0x1p51);
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
+}
+
 TEST(RoundToInt16, OverflowIsAnError) {
   EXPECT_THROW(RoundToInt16(32768), Int16Overflow);
   EXPECT_THROW(RoundToInt16(-32769), Int16Overflow);
