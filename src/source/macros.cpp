@@ -131,8 +131,9 @@ bool MacroLookup::IsMacroLetter(char c) const {
   return k < 26 && (letterMask >> k & 1) != 0;
 }
 
-// Songs define few letters, so each is looked for on its own.
 bool MacroLookup::HasMacroLetter(std::string_view text) const {
+  // Songs define few letters, each looked for on its own; many are checked character by character.
+  if (letterCount > 4) return std::any_of(text.begin(), text.end(), [&](char c) { return IsMacroLetter(c); });
   return std::any_of(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(letterCount),
                      [&](char c) { return text.find(c) != std::string_view::npos; });
 }

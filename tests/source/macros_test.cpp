@@ -156,20 +156,25 @@ bool ExpandByRule(const Session& session, std::string_view text, size_t begin, s
 }
 
 TEST(LetterMacros, AgreeWithTheRuleOnMixedTokens) {
-  // Texts of token letters, so that tokens overlap and nest; X and P have macros.
+  // Texts of token letters, so that tokens overlap and nest; few letters with a macro, and many
+  // (which are looked for another way).
   const std::string alphabet = "PORTLMFEHDNBK@XXc ";
+  const std::vector<std::vector<const char*>> macroSets = {{"$X cQ", "$P q"},
+                                                           {"$X cQ", "$P q", "$B b", "$E Xe", "$F f", "$O o"}};
   std::mt19937 random(11);
-  SourceFixture f;
-  for (const char* line : {"$X cQ", "$P q"}) ReadMacroLine(f.conv, line);
-  for (int i = 0; i < 3000; ++i) {
-    std::string text;
-    const size_t size = random() % 30;
-    for (size_t k = 0; k < size; ++k) text += alphabet[random() % alphabet.size()];
-    std::string expected;
-    ASSERT_TRUE(ExpandByRule(f.session, text, 0, text.size(), expected));
-    ASSERT_EQ(ExpandLetterMacros(f.conv, text), expected) << text;
+  for (const auto& macroLines : macroSets) {
+    SourceFixture f;
+    for (const char* line : macroLines) ReadMacroLine(f.conv, line);
+    for (int i = 0; i < 2000; ++i) {
+      std::string text;
+      const size_t size = random() % 30;
+      for (size_t k = 0; k < size; ++k) text += alphabet[random() % alphabet.size()];
+      std::string expected;
+      ASSERT_TRUE(ExpandByRule(f.session, text, 0, text.size(), expected));
+      ASSERT_EQ(ExpandLetterMacros(f.conv, text), expected) << text;
+    }
+    EXPECT_TRUE(f.Errors().empty());
   }
-  EXPECT_TRUE(f.Errors().empty());
 }
 
 TEST(LetterMacros, OverlongLinesAreReportedWhereALetterPieceIsChecked) {
