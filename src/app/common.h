@@ -47,8 +47,21 @@ std::optional<int32_t> TryRoundToInt32(double x);
 std::string TrimBlanks(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
-bool Contains(std::string_view text, std::string_view part);
-bool StartsWith(std::string_view text, std::string_view prefix);
+// Inline, as it is asked in the inner loops of every stage: most texts asked about are a command
+// or a note of a few characters, compared in place rather than by setting up a search.
+inline bool Contains(std::string_view text, std::string_view part) {
+  if (text.size() > 16) return text.find(part) != std::string_view::npos;
+  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < part.size() && text[i + k] == part[k]) ++k;
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+// Inline too, so that a literal prefix is compared in place.
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 // Character-counting helpers: text is UTF-8 and rules that count characters count code points.
 // The first `count` code points of `text`.

@@ -3,17 +3,19 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace vivivav {
 
-// The remembered sign ("", "+" or "-") of each note letter c, d, e, f, g, a, b; one per track walk.
+// The remembered sign ('+', '-' or 0 for none) of each note letter c, d, e, f, g, a, b; one per
+// track walk.
 struct AccidentalMemory {
-  std::array<std::string, 7> m;
-  void Clear() { m.fill(std::string()); }
+  std::array<char, 7> sign{};
+  void Clear() { sign.fill(0); }
 };
 
 // Records the markers of `text` in `memory`, removes them, writes the remembered signs after the
 // note letters and collapses doubled signs.
-std::string RewriteAccidentals(AccidentalMemory& memory, std::string text);
+std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line);
 
 }  // namespace vivivav

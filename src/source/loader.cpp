@@ -1,6 +1,7 @@
 #include "source/loader.h"
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -41,20 +42,38 @@ fs::path CanonicalOf(const fs::path& p) {
 }
 
 // Every line of a decoded text, split at CR LF, CR and LF; yields once per CR-ended line.
-TextList RawLines(Conversion& conv, const std::string& text) {
+TextList RawLines(Conversion& conv, std::string_view text) {
   TextList raw;
-  for (const auto& line : SplitCrLines(text)) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t cr = text.find('\r', start);
+    size_t end = cr == std::string_view::npos ? text.size() : cr;
     conv.host.Yield();
-    SplitToList(line, "\n", raw);
+    SplitToList(text.substr(start, end - start), "\n", raw);
+    if (cr == std::string_view::npos) break;
+    start = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
   }
   return raw;
 }
 
-bool IsIncludeLine(const std::string& line) { return ToUpperAscii(Utf8Prefix(line, 8)) == "#INCLUDE"; }
+// Only blanks, or nothing at all (tabs were made blanks already).
+bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
+
+// "#INCLUDE" in any letter case as the first eight characters.
+bool IsIncludeLine(std::string_view line) {
+  constexpr std::string_view kInclude = "#INCLUDE";
+  if (line.size() < kInclude.size()) return false;
+  for (size_t i = 0; i < kInclude.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kInclude[i]) return false;
+  }
+  return true;
+}
 
 std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
 
-TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir, const std::string& name);
+TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name);
 
 // The places an include name may be found: the current directory first, then beside the
 // including file (a song opened from another folder still finds its includes).
@@ -113,16 +132,16 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   stack.files.push_back(canonical);
   TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path(), name);
   stack.files.pop_back();
-  out.insert(out.end(), lines.begin(), lines.end());
+  out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
-TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& dir, const std::string& name) {
+TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name) {
   TextList out;
   bool blockComment = false;  // each file has its own
   const bool expandIncludes = stack.conv.settings().Include == 1;
-  for (const auto& rawLine : raw) {
-    std::string line = StripComments(rawLine, blockComment);
-    if (TrimBlanks(line).empty()) continue;
+  for (auto& rawLine : raw) {
+    std::string line = StripComments(std::move(rawLine), blockComment);
+    if (IsBlank(line)) continue;
     if (expandIncludes && IsIncludeLine(line)) {
       std::string name = IncludeName(line);
       if (!name.empty()) AppendInclude(stack, name, dir, out);
@@ -140,7 +159,7 @@ TextList ProcessLines(IncludeStack& stack, const TextList& raw, const fs::path& 
 std::string StripComments(std::string line, bool& blockComment) {
   // The line comment is cut first, so a ";" inside a block comment hides a "*/" after it.
   if (size_t semi = line.find(';'); semi != std::string::npos) line.resize(semi);
-  line = ReplaceAll(line, "\t", " ");
+  for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', tab + 1)) line[tab] = ' ';
   while (true) {
     if (blockComment) {
       size_t close = line.find("*/");

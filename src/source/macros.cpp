@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -31,10 +32,9 @@ size_t CountOf(std::string_view text, std::string_view search) {
   return n;
 }
 
-// The size `text` would have with every `search` replaced by `replacement`.
-size_t ReplacedSize(std::string_view text, std::string_view search, std::string_view replacement) {
-  size_t n = CountOf(text, search);
-  return text.size() - n * search.size() + n * replacement.size();
+// The size a text of `size` bytes has once its `count` occurrences of `search` are replaced.
+size_t ReplacedSize(size_t size, size_t count, std::string_view search, std::string_view replacement) {
+  return size - count * search.size() + count * replacement.size();
 }
 
 void ReportTooLong(Conversion& conv, const std::string& text) {
@@ -45,52 +45,103 @@ void ReportTooLong(Conversion& conv, const std::string& text) {
 
 constexpr size_t kGuardCount = std::tuple_size_v<std::remove_cvref_t<decltype(MacroGuardTokens)>>;
 
-// Where each guard token occurs in the text, so that every split is answered without rescanning.
-struct GuardIndex {
-  explicit GuardIndex(std::string_view text) {
-    for (size_t t = 0; t < kGuardCount; ++t) {
-      std::string_view token = MacroGuardTokens[t];
-      for (size_t pos = text.find(token); pos != std::string_view::npos; pos = text.find(token, pos + 1))
-        starts[t].push_back(pos);
-    }
-  }
+// The pieces of a line are taken left to right, so what comes next in the text is only ever
+// looked for further on: every split is answered without rescanning the line.
+
+// The next occurrence of each guard token, looked for when a split first asks for it.
+class GuardTokens {
+ public:
+  explicit GuardTokens(std::string_view text) : text_(text) { next_.fill(kNotYet); }
   // The first token in list order that lies wholly inside [begin, end), and where.
-  bool Find(size_t begin, size_t end, size_t& token, size_t& at) const {
+  bool Find(size_t begin, size_t end, size_t& token, size_t& at) {
     for (size_t t = 0; t < kGuardCount; ++t) {
-      auto it = std::lower_bound(starts[t].begin(), starts[t].end(), begin);
-      if (it != starts[t].end() && *it + MacroGuardTokens[t].size() <= end) {
+      if (next_[t] == kNotYet || next_[t] < begin) next_[t] = text_.find(MacroGuardTokens[t], begin);
+      if (next_[t] != std::string_view::npos && next_[t] + MacroGuardTokens[t].size() <= end) {
         token = t;
-        at = *it;
+        at = next_[t];
         return true;
       }
     }
     return false;
   }
-  std::array<std::vector<size_t>, kGuardCount> starts;
+
+ private:
+  static constexpr size_t kNotYet = std::string_view::npos - 1;
+  std::string_view text_;
+  std::array<size_t, kGuardCount> next_;
+};
+
+// The next letter that has a macro.
+class MacroLettersAhead {
+ public:
+  MacroLettersAhead(const MacroLookup& lookup, std::string_view text) : lookup_(lookup), text_(text) { Scan(0); }
+  bool Within(size_t begin, size_t end) {
+    if (next_ < begin) Scan(begin);
+    return next_ < end;
+  }
+
+ private:
+  void Scan(size_t from) {
+    next_ = from;
+    while (next_ < text_.size() && !lookup_.IsMacroLetter(text_[next_])) ++next_;
+  }
+  const MacroLookup& lookup_;
+  std::string_view text_;
+  size_t next_ = 0;
 };
 
 // A stretch of text free of guard tokens, expanded letter by letter from A to Z. False when the
 // result would pass the size limit (counting what the line has produced so far).
-bool ExpandLetters(const Conversion& conv, std::string piece, size_t already, std::string& out) {
-  const auto& macros = conv.session.LetterMacros;
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    const std::string& text = macros[c - 'A'];
-    if (text.empty()) continue;
-    std::string_view letter(&c, 1);
-    if (already + ReplacedSize(piece, letter, text) > kMaxExpandedLine) return false;
-    ReplaceAllIn(piece, letter, text);
+bool ExpandLetters(const Conversion& conv, const MacroLookup& lookup, std::string_view piece, size_t already,
+                   std::string& out) {
+  if (!lookup.HasMacroLetter(piece)) {
+    // Nothing changes the piece, so every defined letter checks the same size.
+    if (lookup.letterCount > 0 && already + piece.size() > kMaxExpandedLine) return false;
+    out += piece;
+    return true;
   }
-  out += piece;
+  std::string text(piece);
+  for (size_t i = 0; i < lookup.letterCount; ++i) {
+    const char& c = lookup.letters[i];
+    const std::string& macro = conv.session.LetterMacros[c - 'A'];
+    std::string_view letter(&c, 1);
+    const size_t count = CountOf(text, letter);
+    if (already + ReplacedSize(text.size(), count, letter, macro) > kMaxExpandedLine) return false;
+    if (count > 0) text = ReplaceAll(text, letter, macro);
+  }
+  out += text;
   return true;
 }
 
-// Whether a letter of the text has a macro; without one, expansion gives the text itself.
-bool HasMacroLetter(const Conversion& conv, std::string_view text) {
-  const auto& macros = conv.session.LetterMacros;
-  return std::any_of(text.begin(), text.end(), [&](char c) { return c >= 'A' && c <= 'Z' && !macros[c - 'A'].empty(); });
+}  // namespace
+
+MacroLookup::MacroLookup(const Conversion& conv) {
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (conv.session.LetterMacros[c - 'A'].empty()) continue;
+    letters[letterCount++] = c;
+    letterMask |= 1u << (c - 'A');
+  }
+  anyNamedMacro = !conv.NamedMacros.empty();
+  namesStartWithDollar = std::all_of(conv.NamedMacros.begin(), conv.NamedMacros.end(),
+                                     [](const clsMacro& m) { return StartsWith(m.str, "$"); });
 }
 
-}  // namespace
+bool MacroLookup::IsMacroLetter(char c) const {
+  const auto k = static_cast<unsigned>(static_cast<unsigned char>(c)) - 'A';
+  return k < 26 && (letterMask >> k & 1) != 0;
+}
+
+bool MacroLookup::HasMacroLetter(std::string_view text) const {
+  // Songs define few letters, each looked for on its own; many are checked character by character.
+  if (letterCount > 4) return std::any_of(text.begin(), text.end(), [&](char c) { return IsMacroLetter(c); });
+  return std::any_of(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(letterCount),
+                     [&](char c) { return text.find(c) != std::string_view::npos; });
+}
+
+bool MacroLookup::MayChange(std::string_view line) const {
+  if (line.size() > kMaxExpandedLine || HasMacroLetter(line)) return true;
+  return anyNamedMacro && (!namesStartWithDollar || line.find('$') != std::string_view::npos);
+}
 
 void ReadMacroLine(Conversion& conv, const std::string& line) {
   if (Utf8CharAt(line, 3) == " ") {
@@ -109,31 +160,63 @@ void ReadMacroLine(Conversion& conv, const std::string& line) {
 
 std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
   std::string result = text;
-  for (const auto& macro : conv.NamedMacros) {
-    if (ReplacedSize(result, macro.str, macro.MacroText) > kMaxExpandedLine) {
-      ReportTooLong(conv, text);
-      return text;
-    }
-    result = ReplaceAll(result, macro.str, macro.MacroText);
-  }
+  ExpandNamedMacrosIn(conv, MacroLookup(conv), result);
   return result;
 }
 
+void ExpandNamedMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
+  // The names of "$" lines start with "$": a text without one is left as it is by all of them.
+  if (lookup.namesStartWithDollar && text.find('$') == std::string::npos) {
+    if (lookup.anyNamedMacro && text.size() > kMaxExpandedLine) ReportTooLong(conv, text);
+    return;
+  }
+  std::string result;  // the text so far once a macro has occurred in it
+  bool replaced = false;
+  for (const auto& macro : conv.NamedMacros) {
+    const std::string& current = replaced ? result : text;
+    const size_t count = CountOf(current, macro.str);
+    if (ReplacedSize(current.size(), count, macro.str, macro.MacroText) > kMaxExpandedLine) {
+      ReportTooLong(conv, text);
+      return;
+    }
+    if (count == 0) continue;
+    result = ReplaceAll(current, macro.str, macro.MacroText);
+    replaced = true;
+  }
+  if (replaced) text = std::move(result);
+}
+
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
-  if (text.empty()) return text;
-  if (text.size() <= kMaxExpandedLine && !HasMacroLetter(conv, text)) return text;  // most lines
-  const GuardIndex guards(text);
+  std::string result = text;
+  ExpandLetterMacrosIn(conv, MacroLookup(conv), result);
+  return result;
+}
+
+void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
+  if (text.empty()) return;
+  if (text.size() <= kMaxExpandedLine && !lookup.HasMacroLetter(text)) return;  // most lines
+  GuardTokens guards(text);
+  MacroLettersAhead letters(lookup, text);
   // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.
   struct Piece {
     size_t begin, end;
     bool keep;
   };
-  std::vector<Piece> todo{{0, text.size(), false}};
+  std::vector<Piece> todo;
+  todo.reserve(16);
+  todo.push_back({0, text.size(), false});
   std::string out;
+  out.reserve(text.size() + 64);  // macros mostly add a few notes
   while (!todo.empty()) {
     Piece p = todo.back();
     todo.pop_back();
     if (p.keep || p.begin == p.end) {
+      out.append(text, p.begin, p.end - p.begin);
+      continue;
+    }
+    // A piece without a macro letter comes out as it is, whatever its guard tokens; every size
+    // check inside it would see what is made so far and the rest of the text as it stands.
+    if (!letters.Within(p.begin, p.end) && out.size() + (text.size() - p.begin) <= kMaxExpandedLine) {
       out.append(text, p.begin, p.end - p.begin);
       continue;
     }
@@ -145,12 +228,13 @@ std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
       todo.push_back({p.begin, at, false});
       continue;
     }
-    if (!ExpandLetters(conv, text.substr(p.begin, p.end - p.begin), out.size() + (text.size() - p.end), out)) {
+    const std::string_view piece = std::string_view(text).substr(p.begin, p.end - p.begin);
+    if (!ExpandLetters(conv, lookup, piece, out.size() + (text.size() - p.end), out)) {
       ReportTooLong(conv, text);
-      return text;
+      return;
     }
   }
-  return out;
+  text = std::move(out);
 }
 
 }  // namespace vivivav

@@ -1,7 +1,10 @@
 // Text macros of "$" lines: one-letter macros (kept for the program run) and named macros.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vivivav {
 
@@ -14,10 +17,32 @@ inline constexpr size_t kMaxExpandedLine = 1000000;
 // Takes one line whose first character is "$" into conv.session.LetterMacros or conv.NamedMacros.
 void ReadMacroLine(Conversion& conv, const std::string& line);
 
+// The macros of a conversion as the expansion of many lines needs them, looked up once: the
+// letters that have a text, and whether every name starts with "$". Valid while no macro line
+// is read.
+struct MacroLookup {
+  explicit MacroLookup(const Conversion& conv);
+  bool IsMacroLetter(char c) const;
+  // Whether the text holds a letter with a macro; without one, expansion gives the text itself.
+  bool HasMacroLetter(std::string_view text) const;
+  // False when neither expansion can change the line or find it too long.
+  bool MayChange(std::string_view line) const;
+
+  std::array<char, 26> letters{};  // A to Z
+  size_t letterCount = 0;
+  uint32_t letterMask = 0;
+  bool namesStartWithDollar = true;
+  bool anyNamedMacro = false;
+};
+
 // Every named macro in order of definition, each replaced once over the whole text.
 std::string ExpandNamedMacros(Conversion& conv, const std::string& text);
+// The same in place; a line that would grow too long is reported and left as it was.
+void ExpandNamedMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text);
 
 // One-letter upper-case macros, leaving the guard tokens whole.
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text);
+// The same in place; a line that would grow too long is reported and left as it was.
+void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text);
 
 }  // namespace vivivav

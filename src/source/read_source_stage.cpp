@@ -15,12 +15,12 @@ void ReadSourceStage(Conversion& conv, const std::string& InPath) {
   conv.HeaderLines.clear();
   conv.Tracks = TrackCollection{};
   conv.NamedMacros.clear();
-  for (const auto& line : lines) {
+  for (auto& line : lines) {
     conv.host.Yield();
     if (!line.empty() && line[0] == '$') {
       ReadMacroLine(conv, line);
     } else if (size_t letters = LetterRunLength(line); letters > 0) {
-      AddTrackLine(conv, line, letters);
+      AddTrackLine(conv, std::move(line), letters);
     } else {
       // Header lines are never macro-expanded.
       conv.HeaderLines.push_back(ReadDefinitionLine(conv, line));

@@ -26,9 +26,22 @@ bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& lab
   return false;
 }
 
-clsTrack& TrackFor(Conversion& conv, const std::string& letter) {
-  if (conv.Tracks.HasKey(letter)) return conv.Tracks.Get(letter);
-  return conv.Tracks.Add(letter);
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Track keys ignore letter case; the first spelling names the track.
+clsTrack& TrackFor(Conversion& conv, char letter) {
+  for (auto& track : conv.Tracks)
+    if (track->Trk.size() == 1 && LowerAscii(track->Trk[0]) == LowerAscii(letter)) return *track;
+  return conv.Tracks.Add(std::string(1, letter));
+}
+
+// Every marker is an "@" before "LABEL" or "JUMP" in any letter case.
+bool MayHoldMarker(std::string_view text) {
+  for (size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
+    const char next = at + 1 < text.size() ? LowerAscii(text[at + 1]) : 0;
+    if (next == 'l' || next == 'j') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -39,27 +52,32 @@ size_t LetterRunLength(std::string_view line) {
   return n;
 }
 
-TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount) {
+TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
   TrackLineParts parts;
   parts.letters = line.substr(0, letterCount);
-  std::string rest = TrimBlanks(std::string_view(line).substr(letterCount));
+  // The rest of the line without its outer blanks, cut in place.
+  const size_t first = line.find_first_not_of(' ', letterCount);
+  line.resize(first == std::string::npos ? letterCount : line.find_last_not_of(' ') + 1);
+  line.erase(0, first == std::string::npos ? letterCount : first);
   size_t at = 0, size = 0;
-  // Markers start with "@": a line without one is not made upper case to look for them.
-  if (Contains(rest, "@") && FindMarker(ToUpperAscii(rest), at, size, parts.label, parts.jump)) {
-    parts.text = rest.substr(0, at);
-    parts.afterMarker = rest.substr(at + size);
-  } else {
-    parts.text = std::move(rest);
+  // A line without a marker is not made upper case to look for one.
+  if (MayHoldMarker(line) && FindMarker(ToUpperAscii(line), at, size, parts.label, parts.jump)) {
+    parts.afterMarker = line.substr(at + size);
+    line.resize(at);
   }
+  parts.text = std::move(line);
   return parts;
 }
 
-void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount) {
-  TrackLineParts parts = SplitTrackLine(line, letterCount);
-  for (char c : parts.letters) {
-    clsTrack& track = TrackFor(conv, std::string(1, c));
-    track.colLine.push_back(clsLine{-1, parts.text, parts.jump});
-    if (parts.label != -1) track.colLine.push_back(clsLine{parts.label, parts.afterMarker, -1});
+void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
+  TrackLineParts parts = SplitTrackLine(std::move(line), letterCount);
+  for (size_t i = 0; i < parts.letters.size(); ++i) {
+    clsTrack& track = TrackFor(conv, parts.letters[i]);
+    // The last track takes the texts, the others copy them.
+    const bool last = i + 1 == parts.letters.size();
+    track.colLine.push_back(clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump});
+    if (parts.label != -1)
+      track.colLine.push_back(clsLine{parts.label, last ? std::move(parts.afterMarker) : parts.afterMarker, -1});
   }
 }
 
@@ -67,12 +85,20 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   const size_t count = track.colLine.size();
   size_t walked = 0;
   bool jumpsStopped = false;
+  const MacroLookup macros(conv);  // no macro line is read during the walk
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
-    std::string text = ExpandLetterMacros(conv, ExpandNamedMacros(conv, line.str));
-    text = RewriteAccidentals(memory, std::move(text));
-    if (!TrimBlanks(text).empty()) track.colOut.push_back(std::move(text));
+    std::string text;
+    if (macros.MayChange(line.str)) {
+      std::string expanded = line.str;
+      ExpandNamedMacrosIn(conv, macros, expanded);
+      ExpandLetterMacrosIn(conv, macros, expanded);
+      text = RewriteAccidentals(memory, expanded);
+    } else {
+      text = RewriteAccidentals(memory, line.str);
+    }
+    if (text.find_first_not_of(' ') != std::string::npos) track.colOut.push_back(std::move(text));
     ++walked;
     if (line.gotoLbl == -1) continue;
     const int16_t target = line.gotoLbl;

@@ -24,10 +24,10 @@ struct TrackLineParts {
 
 // Cuts a track line after its `letterCount` letters; the first "@LABEL"/"@JUMP" marker found
 // (label digits 9 to 0, then jump digits 9 to 0, any letter case) decides.
-TrackLineParts SplitTrackLine(const std::string& line, size_t letterCount);
+TrackLineParts SplitTrackLine(std::string line, size_t letterCount);
 
 // Adds the line's text to every track it names, creating tracks in order of first appearance.
-void AddTrackLine(Conversion& conv, const std::string& line, size_t letterCount);
+void AddTrackLine(Conversion& conv, std::string line, size_t letterCount);
 
 // Walks a track's lines in order, each jump taken once, expanding macros and key markers, and
 // appends the non-blank results to its colOut.

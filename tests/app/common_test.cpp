@@ -38,6 +38,38 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
   EXPECT_EQ(ReplaceAll("aA", "A", "b"), "ab");
 }
 
+TEST(ReplaceAllIn, AgreesWithReplaceAll) {
+  struct Case {
+    const char* text;
+    const char* search;
+    const char* replacement;
+  } cases[] = {
+      {"a b  c ", " ", ""}, {"aaa", "aa", "b"}, {"xyxy", "xy", "yx"},      {"abc", "d", ""},
+      {"aa", "a", "aa"},    {"abc", "", "x"},   {"\r\nx\r\n", "\r\n", ""}, {"", "a", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    ReplaceAllIn(text, c.search, c.replacement);
+    EXPECT_EQ(text, ReplaceAll(c.text, c.search, c.replacement)) << c.text;
+  }
+  // Pieces taken from the text itself are read before the text is written over.
+  std::string text = "abcab";
+  ReplaceAllIn(text, std::string_view(text).substr(0, 2), std::string_view(text).substr(2, 1));
+  EXPECT_EQ(text, "ccc");
+}
+
+TEST(Contains, ShortAndLongTextsAgreeWithASearch) {
+  // Texts up to 16 characters are compared in place, longer ones searched: every part of a text
+  // either side of that length, and parts that are not there.
+  for (const std::string text : {"", "a", "abcab", "0123456789abcdef", "0123456789abcdefg", "aaaaaaaaaaaaaaab"}) {
+    for (size_t from = 0; from <= text.size(); ++from) {
+      for (size_t n = 0; from + n <= text.size(); ++n) EXPECT_TRUE(Contains(text, text.substr(from, n))) << text;
+      EXPECT_FALSE(Contains(text, text.substr(from) + "x")) << text;
+    }
+    EXPECT_FALSE(Contains(text, "ba" + text)) << text;
+  }
+}
+
 TEST(MaxMinOf, EqualValuesGiveEither) {
   EXPECT_EQ(MaxOf(3, 5), 5);
   EXPECT_EQ(MaxOf(5, 3), 5);
@@ -66,6 +98,17 @@ TEST(RoundToInt16, HalvesGoToEven) {
   EXPECT_EQ(RoundToInt16(2.6), 3);
   EXPECT_EQ(RoundToInt16(32767), 32767);
   EXPECT_EQ(RoundToInt16(-32768), -32768);
+}
+
+TEST(RoundHalfEven, WholeNumbersStayAsTheyAre) {
+  // Whole numbers are taken at once and the rest rounded: values either side of 2^52, from
+  // where every double is whole, and a negative zero.
+  for (double x : {0.0, 7.0, -40.0, 0x1p52 - 1, 0x1p52, 0x1p53 + 2, -0x1p60, 1e300})
+    EXPECT_EQ(RoundHalfEven(x), x) << x;
+  EXPECT_TRUE(std::signbit(RoundHalfEven(-0.0)));
+  EXPECT_EQ(RoundHalfEven(0x1p52 - 0.5), 0x1p52);
+  EXPECT_EQ(RoundHalfEven(-0x1p51 - 0.5), -0x1p51);
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
 }
 
 TEST(RoundToInt16, OverflowIsAnError) {

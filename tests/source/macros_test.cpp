@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "music/command_table.h"
 #include "source/source_fixture.h"
 
 namespace vivivav {
@@ -126,6 +129,65 @@ TEST(LetterMacros, ExponentialGrowthIsCappedAndReported) {
   EXPECT_EQ(f.Errors(), (std::vector<std::string>{"マクロを展開すると長すぎます(1000000バイト超): A c"}));
   // A shorter chain still expands in full.
   EXPECT_EQ(ExpandLetterMacros(f.conv, "X").size(), 4u);
+}
+
+// One-letter expansion as its rule reads: split a piece at the first guard token in list order
+// that lies wholly inside it, keep the token, and expand a piece without one letter by letter;
+// false when the line would pass the limit.
+bool ExpandByRule(const Session& session, std::string_view text, size_t begin, size_t end, std::string& out) {
+  if (begin == end) return true;
+  for (std::string_view token : MacroGuardTokens) {
+    const size_t at = text.find(token, begin);
+    if (at == std::string_view::npos || at + token.size() > end) continue;
+    if (!ExpandByRule(session, text, begin, at, out)) return false;
+    out += token;
+    return ExpandByRule(session, text, at + token.size(), end, out);
+  }
+  std::string piece(text.substr(begin, end - begin));
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string& macro = session.LetterMacros[c - 'A'];
+    if (macro.empty()) continue;
+    std::string expanded = ReplaceAll(piece, std::string(1, c), macro);
+    if (out.size() + expanded.size() + (text.size() - end) > kMaxExpandedLine) return false;
+    piece = expanded;
+  }
+  out += piece;
+  return true;
+}
+
+TEST(LetterMacros, AgreeWithTheRuleOnMixedTokens) {
+  // Texts of token letters, so that tokens overlap and nest; few letters with a macro, and many
+  // (which are looked for another way).
+  const std::string alphabet = "PORTLMFEHDNBK@XXc ";
+  const std::vector<std::vector<const char*>> macroSets = {{"$X cQ", "$P q"},
+                                                           {"$X cQ", "$P q", "$B b", "$E Xe", "$F f", "$O o"}};
+  std::mt19937 random(11);
+  for (const auto& macroLines : macroSets) {
+    SourceFixture f;
+    for (const char* line : macroLines) ReadMacroLine(f.conv, line);
+    for (int i = 0; i < 2000; ++i) {
+      std::string text;
+      const size_t size = random() % 30;
+      for (size_t k = 0; k < size; ++k) text += alphabet[random() % alphabet.size()];
+      std::string expected;
+      ASSERT_TRUE(ExpandByRule(f.session, text, 0, text.size(), expected));
+      ASSERT_EQ(ExpandLetterMacros(f.conv, text), expected) << text;
+    }
+    EXPECT_TRUE(f.Errors().empty());
+  }
+}
+
+TEST(LetterMacros, OverlongLinesAreReportedWhereALetterPieceIsChecked) {
+  SourceFixture f;
+  ReadMacroLine(f.conv, "$X c");
+  // Guard tokens alone are never checked and come out whole...
+  const std::string tokens(kMaxExpandedLine + 1, 'L');
+  EXPECT_EQ(ExpandLetterMacros(f.conv, tokens), tokens);
+  EXPECT_TRUE(f.Errors().empty());
+  // ...a piece of text among them is, even without a macro letter.
+  const std::string mixed = tokens + "c";
+  EXPECT_EQ(ExpandLetterMacros(f.conv, mixed), mixed);
+  EXPECT_EQ(f.Errors().size(), 1u);
 }
 
 TEST(NamedMacros, AppliedInOrderOfDefinition) {
