@@ -88,9 +88,11 @@ void AnalysisStage(Conversion& conv) {
   const std::string& prefix = conv.settings().AnalysisFile;
   const size_t limit = TrackCharacterLimit(conv);
   // Tracks are analysed up to the one that makes the song too long, as one after another would.
+  std::vector<size_t> perTrack(conv.Tracks.size());
+  ForEachTrack(conv, perTrack.size(), [&](Conversion&, size_t i) { perTrack[i] = TrackCharacters(conv.Tracks[i]); });
   size_t characters = 0, analysed = 0;
-  for (; analysed < conv.Tracks.size(); ++analysed) {
-    characters += TrackCharacters(conv.Tracks[analysed]);
+  for (; analysed < perTrack.size(); ++analysed) {
+    characters += perTrack[analysed];
     if (characters > limit) break;
   }
   ForEachTrack(conv, analysed, [&](Conversion& trackConv, size_t i) {

@@ -15,14 +15,15 @@ namespace vivivav {
 
 namespace {
 
-// Below this much source, starting threads costs more than the tracks take.
-constexpr size_t kParallelFromBytes = 64 * 1024;
+// Each thread started costs about what this much source takes to convert, so a short song gets
+// few threads (and one below twice this).
+constexpr size_t kBytesPerThread = 16 * 1024;
 
 size_t ThreadCount(const Conversion& conv, size_t count) {
   size_t threads = conv.session.workerThreads;
   if (threads == 0) threads = WorkerThreadsFromEnvironment().value_or(0);
   if (threads == 0)
-    threads = conv.SourceBytes() < kParallelFromBytes ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<size_t>(conv.SourceBytes() / kBytesPerThread, std::max(1u, std::thread::hardware_concurrency()));
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
 
