@@ -1,5 +1,7 @@
 #include "effects/portamento.h"
 
+#include <algorithm>
+
 #include "app/conversion.h"
 #include "defs/registry.h"
 #include "effects/emptied_events.h"
@@ -12,7 +14,30 @@ namespace {
 
 constexpr int16_t kEnvelopeNumbers = 128;
 
-void SortByIndex(DefinitionRegistry& reg) { SortCollection(reg, 1, static_cast<int>(reg.size())); }
+bool StrictlyAscending(const DefinitionRegistry& reg) {
+  return std::adjacent_find(reg.begin(), reg.end(), [](const EnvelopePtr& a, const EnvelopePtr& b) {
+           return a->index >= b->index;
+         }) == reg.end();
+}
+
+// Numbers all different and in order have one sorted order only, which the sort would keep;
+// where some are equal, the sort decides which of them comes first.
+void SortByIndex(DefinitionRegistry& reg) {
+  if (!StrictlyAscending(reg)) SortCollection(reg, 1, static_cast<int>(reg.size()));
+}
+
+// Into a registry sorted by number: where the numbers all differ, the new (unused) one goes in
+// its place; otherwise the sort places it among the equal ones.
+void AddSorted(DefinitionRegistry& reg, EnvelopePtr added) {
+  if (StrictlyAscending(reg)) {
+    auto place = std::upper_bound(reg.begin(), reg.end(), added->index,
+                                  [](int16_t n, const EnvelopePtr& e) { return n < e->index; });
+    reg.insert(place, std::move(added));
+    return;
+  }
+  reg.push_back(std::move(added));
+  SortCollection(reg, 1, static_cast<int>(reg.size()));
+}
 
 // The number of the last entry with the same value text, else the smallest number no entry uses.
 int16_t LookUpEnvelope(const DefinitionRegistry& reg, const std::string& strValue, bool& found) {
@@ -46,13 +71,10 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
   EnvelopePtr added = GlideEnvelope(glide);
   added->index = n;
   added->colOLDIndex.push_back(n);
-  reg.push_back(std::move(added));
-  SortByIndex(reg);
+  AddSorted(reg, std::move(added));
   memo.ForgetNumbers();  // a later lookup may now end elsewhere
   return n;
 }
-
-bool IsGlideMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == '*'; }
 
 }  // namespace
 
@@ -74,9 +96,11 @@ void TrackGlides::Join(clsTrack& track) {
 void TrackGlides::JoinAll() {
   NoteList& events = track_->colNote;
   GlideMemo memo;
+  // Equal texts are one object: a marker is found by the address of its text.
+  const SharedText marker("*");
   std::vector<uint32_t> markers;
   for (size_t i = 0; i < events.size(); ++i)
-    if (IsGlideMarker(*events[i])) markers.push_back(static_cast<uint32_t>(i));
+    if (events[i]->str == marker) markers.push_back(static_cast<uint32_t>(i));
   // Markers are handled from the end. A joined target and its marker are emptied, so the event
   // kept after a marker is the first one after it not emptied.
   for (auto m = markers.rbegin(); m != markers.rend(); ++m) {
