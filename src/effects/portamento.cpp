@@ -1,6 +1,8 @@
 #include "effects/portamento.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "app/conversion.h"
 #include "defs/registry.h"
@@ -27,16 +29,17 @@ void SortByIndex(DefinitionRegistry& reg) {
 }
 
 // Into a registry sorted by number: where the numbers all differ, the new (unused) one goes in
-// its place; otherwise the sort places it among the equal ones.
-void AddSorted(DefinitionRegistry& reg, EnvelopePtr added) {
+// its place and they still all differ (true); otherwise the sort places it among the equal ones.
+bool AddSorted(DefinitionRegistry& reg, EnvelopePtr added) {
   if (StrictlyAscending(reg)) {
     auto place = std::upper_bound(reg.begin(), reg.end(), added->index,
                                   [](int16_t n, const EnvelopePtr& e) { return n < e->index; });
     reg.insert(place, std::move(added));
-    return;
+    return true;
   }
   reg.push_back(std::move(added));
   SortCollection(reg, 1, static_cast<int>(reg.size()));
+  return false;
 }
 
 // The number of the last entry with the same value text, else the smallest number no entry uses.
@@ -53,15 +56,37 @@ int16_t LookUpEnvelope(const DefinitionRegistry& reg, const std::string& strValu
   return n;
 }
 
+// The numbers the registry gave glides of a track, valid while the registry is unchanged: a
+// track meets few glides again and again, each of which takes a scan of the registry.
+class KnownNumbers {
+ public:
+  std::optional<int16_t> Find(const GlideShape& g) const {
+    auto it = numbers_.find(g);
+    if (it == numbers_.end()) return std::nullopt;
+    return it->second;
+  }
+  void Add(const GlideShape& g, int16_t n) { numbers_.emplace(g, n); }
+  void Forget() { numbers_.clear(); }
+
+ private:
+  struct Hash {
+    size_t operator()(const GlideShape& g) const {
+      return std::hash<uint64_t>()((uint64_t{static_cast<uint32_t>(g.hold)} << 42) ^
+                                   (uint64_t{static_cast<uint32_t>(g.d)} << 21) ^ static_cast<uint32_t>(g.steps));
+    }
+  };
+  std::unordered_map<GlideShape, int16_t, Hash> numbers_;
+};
+
 // The number of the glide's envelope in the registry, which takes it in when no entry has its
 // values yet; nothing when the registry has no room for it.
-std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, GlideMemo& memo) {
-  if (auto known = memo.KnownNumber(glide)) return known;
+std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, KnownNumbers& known) {
+  if (auto number = known.Find(glide)) return number;
   DefinitionRegistry& reg = conv.session.kept.EP;
   bool found = false;
   const int16_t n = LookUpEnvelope(reg, GlideValueText(glide), found);
   if (found) {
-    memo.KnowNumber(glide, n);
+    known.Add(glide, n);
     return n;
   }
   if (n >= kEnvelopeNumbers) {
@@ -71,8 +96,12 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
   EnvelopePtr added = GlideEnvelope(glide);
   added->index = n;
   added->colOLDIndex.push_back(n);
-  AddSorted(reg, std::move(added));
-  memo.ForgetNumbers();  // a later lookup may now end elsewhere
+  // With numbers all different, a lookup ends at the last entry with its text, which a new text
+  // changes for no other; among equal numbers, where it ends depends on their order.
+  if (AddSorted(reg, std::move(added)))
+    known.Add(glide, n);
+  else
+    known.Forget();
   return n;
 }
 
@@ -141,7 +170,7 @@ void TrackGlides::JoinAll() {
 
 void TrackGlides::Number(Conversion& conv) {
   SortByIndex(conv.session.kept.EP);
-  GlideMemo memo;
+  KnownNumbers known;
   size_t said = 0;
   auto sayUpTo = [&](size_t end) {
     for (; said < end; ++said) conv.AddError(messages_[said]);
@@ -150,7 +179,7 @@ void TrackGlides::Number(Conversion& conv) {
     Joined& g = joined_[j];
     sayUpTo(g.messagesBefore);
     if (!g.shape) continue;
-    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, memo);
+    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, known);
     if (!n) {
       TakeBackFrom(j);
       return;
