@@ -6,6 +6,7 @@
 
 #include "app/track_work.h"
 #include "defs/registry.h"
+#include "effects/portamento.h"
 #include "music/command_table.h"
 #include "platform/paths.h"
 #include "platform/stdio.h"
@@ -123,14 +124,17 @@ void EffectsStage(Conversion& conv) {
   // Events of a track kept as written, to see whether the effects changed any.
   std::vector<NoteList> before(count);
   auto rebuilt = [&](size_t i) { return Contains(s.CompileTrack, conv.Tracks[i].Trk); };
-  // The glides number their envelopes in one registry for all tracks, in track order.
-  auto glides = [&](Conversion& trackConv, size_t i) {
-    clsTrack& track = conv.Tracks[i];
-    if (!rebuilt(i)) before[i] = track.colNote;
-    track.Portament(trackConv);
-  };
+  // The glides of every track are joined at once; only their envelope numbers, which all tracks
+  // take from one registry in track order, wait for the tracks before.
+  std::vector<TrackGlides> glides(count);
+  ForEachTrack(conv, count, [&](Conversion&, size_t i) {
+    if (!rebuilt(i)) before[i] = conv.Tracks[i].colNote;
+    glides[i].Join(conv.Tracks[i]);
+  });
+  auto number = [&](Conversion& trackConv, size_t i) { glides[i].Number(trackConv); };
   auto rest = [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
+    glides[i].CloseUp();
     if (s.Delay == 1) {
       track.Merge(trackConv);
       track.Delay(trackConv);
@@ -145,7 +149,7 @@ void EffectsStage(Conversion& conv) {
     NoteList().swap(before[i]);
     if (conv.releaseTrackWork) ReleaseTrackWork(track);
   };
-  ForEachTrack(conv, count, rest, glides);
+  ForEachTrack(conv, count, rest, number);
 }
 
 void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) {

@@ -111,14 +111,6 @@ std::optional<int16_t> GlideMemo::LenFrames(const SharedText& tempo, int16_t len
   return slot.frames;
 }
 
-std::optional<int16_t> GlideMemo::KnownNumber(const GlideShape& g) const {
-  const NumberSlot& slot = numbers_[SlotOf(ShapeKey(g), numbers_.size())];
-  if (slot.shape == g) return slot.n;
-  return std::nullopt;
-}
-
-void GlideMemo::KnowNumber(const GlideShape& g, int16_t n) { numbers_[SlotOf(ShapeKey(g), numbers_.size())] = {g, n}; }
-
 // Each length and frame count read once; nothing where GlideFault(S) has a message.
 std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo) {
   if (!S.IsNote()) return std::nullopt;

@@ -29,16 +29,12 @@ struct GlideShape {
   bool IsJump() const { return d >= 127; }
 };
 // What one track's glides have worked out already: a track glides between few pitches at few
-// tempos, each of which takes a scan of texts, and meets the same glides again and again.
+// tempos, each of which takes a scan of texts.
 class GlideMemo {
  public:
   int16_t NoteNum(const clsNote& n);
   int16_t PorLen(const clsNote& n);  // lPORLen
   std::optional<int16_t> LenFrames(const SharedText& tempo, int16_t length);
-  // The envelope number the registry gave a glide, remembered while the registry is unchanged.
-  std::optional<int16_t> KnownNumber(const GlideShape& g) const;
-  void KnowNumber(const GlideShape& g, int16_t n);
-  void ForgetNumbers() { numbers_ = {}; }
 
  private:
   struct PitchSlot {
@@ -57,12 +53,7 @@ class GlideMemo {
   };
   std::array<PitchSlot, 128> pitches_{};
   std::array<PorSlot, 16> pors_{};
-  struct NumberSlot {
-    std::optional<GlideShape> shape;
-    int16_t n = 0;
-  };
   std::array<FrameSlot, 64> frames_{};
-  std::array<NumberSlot, 64> numbers_{};
 };
 
 // The glide from S into T; nothing when GlideFault(S) has a message.

@@ -1,3 +1,9 @@
+#include "effects/portamento.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
 #include "app/conversion.h"
 #include "defs/registry.h"
 #include "effects/emptied_events.h"
@@ -10,9 +16,31 @@ namespace {
 
 constexpr int16_t kEnvelopeNumbers = 128;
 
-enum class GlideResult { Joined, Left, RegistryFull };
+bool StrictlyAscending(const DefinitionRegistry& reg) {
+  return std::adjacent_find(reg.begin(), reg.end(), [](const EnvelopePtr& a, const EnvelopePtr& b) {
+           return a->index >= b->index;
+         }) == reg.end();
+}
 
-void SortByIndex(DefinitionRegistry& reg) { SortCollection(reg, 1, static_cast<int>(reg.size())); }
+// Numbers all different and in order have one sorted order only, which the sort would keep;
+// where some are equal, the sort decides which of them comes first.
+void SortByIndex(DefinitionRegistry& reg) {
+  if (!StrictlyAscending(reg)) SortCollection(reg, 1, static_cast<int>(reg.size()));
+}
+
+// Into a registry sorted by number: where the numbers all differ, the new (unused) one goes in
+// its place and they still all differ (true); otherwise the sort places it among the equal ones.
+bool AddSorted(DefinitionRegistry& reg, EnvelopePtr added) {
+  if (StrictlyAscending(reg)) {
+    auto place = std::upper_bound(reg.begin(), reg.end(), added->index,
+                                  [](int16_t n, const EnvelopePtr& e) { return n < e->index; });
+    reg.insert(place, std::move(added));
+    return true;
+  }
+  reg.push_back(std::move(added));
+  SortCollection(reg, 1, static_cast<int>(reg.size()));
+  return false;
+}
 
 // The number of the last entry with the same value text, else the smallest number no entry uses.
 int16_t LookUpEnvelope(const DefinitionRegistry& reg, const std::string& strValue, bool& found) {
@@ -28,15 +56,37 @@ int16_t LookUpEnvelope(const DefinitionRegistry& reg, const std::string& strValu
   return n;
 }
 
+// The numbers the registry gave glides of a track, valid while the registry is unchanged: a
+// track meets few glides again and again, each of which takes a scan of the registry.
+class KnownNumbers {
+ public:
+  std::optional<int16_t> Find(const GlideShape& g) const {
+    auto it = numbers_.find(g);
+    if (it == numbers_.end()) return std::nullopt;
+    return it->second;
+  }
+  void Add(const GlideShape& g, int16_t n) { numbers_.emplace(g, n); }
+  void Forget() { numbers_.clear(); }
+
+ private:
+  struct Hash {
+    size_t operator()(const GlideShape& g) const {
+      return std::hash<uint64_t>()((uint64_t{static_cast<uint32_t>(g.hold)} << 42) ^
+                                   (uint64_t{static_cast<uint32_t>(g.d)} << 21) ^ static_cast<uint32_t>(g.steps));
+    }
+  };
+  std::unordered_map<GlideShape, int16_t, Hash> numbers_;
+};
+
 // The number of the glide's envelope in the registry, which takes it in when no entry has its
 // values yet; nothing when the registry has no room for it.
-std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, GlideMemo& memo) {
-  if (auto known = memo.KnownNumber(glide)) return known;
+std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, KnownNumbers& known) {
+  if (auto number = known.Find(glide)) return number;
   DefinitionRegistry& reg = conv.session.kept.EP;
   bool found = false;
   const int16_t n = LookUpEnvelope(reg, GlideValueText(glide), found);
   if (found) {
-    memo.KnowNumber(glide, n);
+    known.Add(glide, n);
     return n;
   }
   if (n >= kEnvelopeNumbers) {
@@ -46,72 +96,132 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
   EnvelopePtr added = GlideEnvelope(glide);
   added->index = n;
   added->colOLDIndex.push_back(n);
-  reg.push_back(std::move(added));
-  SortByIndex(reg);
-  memo.ForgetNumbers();  // a later lookup may now end elsewhere
+  // With numbers all different, a lookup ends at the last entry with its text, which a new text
+  // changes for no other; among equal numbers, where it ends depends on their order.
+  if (AddSorted(reg, std::move(added)))
+    known.Add(glide, n);
+  else
+    known.Forget();
   return n;
 }
 
-// Gives S the envelope of its glide into T; false when the registry has no room for it.
-bool GiveEnvelope(Conversion& conv, clsNote& S, const clsNote& T, const GlideShape& glide, GlideMemo& memo) {
-  const std::optional<int16_t> n = EnvelopeNumber(conv, glide, memo);
-  if (!n) return false;
-  if (glide.IsJump()) {
-    S.Note = T.Note;
-    S.Oct = T.Oct;
-  }
-  S.EP = *n;
-  return true;
-}
-
-GlideResult Glide(Conversion& conv, clsNote& S, const clsNote& T, GlideMemo& memo) {
-  // A glide between a rest and a note would swallow the note into the rest (or sound the rest):
-  // leave it as written.
-  if (!T.CheckNote(S) && (S.Note == "r" || T.Note == "r")) {
-    conv.AddError("休符にはポルタメントをかけられません: " + S.Note + S.OutLen() + "*" + T.Note + T.OutLen());
-    return GlideResult::Left;
-  }
-  if (!T.CheckNote(S)) {
-    const std::optional<GlideShape> glide = GlideShapeOf(S, T, memo);
-    if (!glide) {
-      conv.AddError(GlideFault(S));
-      return GlideResult::Left;
-    }
-    if (!GiveEnvelope(conv, S, T, *glide, memo)) return GlideResult::RegistryFull;
-  }
-  S.Length = S.Length + "^" + T.OutLen();
-  return GlideResult::Joined;
-}
-
-bool IsGlideMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == '*'; }
-
 }  // namespace
 
-void clsTrack::Portament(Conversion& conv) {
-  SortByIndex(conv.session.kept.EP);
+void TrackGlides::Join(clsTrack& track) {
+  track_ = &track;
+  // A failure is raised where Portament would raise it: after the glides before it are numbered.
+  try {
+    JoinAll();
+  } catch (...) {
+    failure_ = std::current_exception();
+    // A glide stopped halfway is left as written.
+    if (!joined_.empty() && !joined_.back().targetEvent) {
+      RestoreSource(joined_.back());
+      joined_.pop_back();
+    }
+  }
+}
+
+void TrackGlides::JoinAll() {
+  NoteList& events = track_->colNote;
   GlideMemo memo;
+  // Equal texts are one object: a marker is found by the address of its text.
+  const SharedText marker("*");
   std::vector<uint32_t> markers;
-  for (size_t i = 0; i < colNote.size(); ++i)
-    if (IsGlideMarker(*colNote[i])) markers.push_back(static_cast<uint32_t>(i));
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i]->str == marker) markers.push_back(static_cast<uint32_t>(i));
   // Markers are handled from the end. A joined target and its marker are emptied, so the event
-  // kept after a marker is the first one after it not emptied; the list is closed up once.
-  bool joined = false;
+  // kept after a marker is the first one after it not emptied.
   for (auto m = markers.rbegin(); m != markers.rend(); ++m) {
-    const size_t k = *m;
-    size_t next = k + 1;
-    while (next < colNote.size() && !colNote[next]) ++next;
-    if (k == 0 || next == colNote.size()) {
-      conv.AddError("ポルタメントの前か後に音がありません: トラック" + Trk);
+    const uint32_t k = *m;
+    uint32_t next = k + 1;
+    while (next < events.size() && !events[next]) ++next;
+    if (k == 0 || next == events.size()) {
+      messages_.push_back("ポルタメントの前か後に音がありません: トラック" + track_->Trk);
       continue;
     }
-    GlideResult r = Glide(conv, *colNote[k - 1], *colNote[next], memo);
-    if (r == GlideResult::RegistryFull) break;
-    if (r == GlideResult::Left) continue;
-    colNote[next].reset();
-    colNote[k].reset();
-    joined = true;
+    clsNote& S = *events[k - 1];
+    const clsNote& T = *events[next];
+    // A glide between a rest and a note would swallow the note into the rest (or sound the
+    // rest): leave it as written.
+    const bool tie = T.CheckNote(S);
+    if (!tie && (S.Note == "r" || T.Note == "r")) {
+      messages_.push_back("休符にはポルタメントをかけられません: " + S.Note + S.OutLen() + "*" + T.Note + T.OutLen());
+      continue;
+    }
+    std::optional<GlideShape> shape;
+    if (!tie) {
+      shape = GlideShapeOf(S, T, memo);
+      if (!shape) {
+        messages_.push_back(GlideFault(S));
+        continue;
+      }
+    }
+    joined_.push_back({&S, S.Length, S.Note, S.Oct, k, next, nullptr, nullptr, shape, messages_.size()});
+    if (shape && shape->IsJump()) {
+      S.Note = T.Note;
+      S.Oct = T.Oct;
+    }
+    S.Length = S.Length + "^" + T.OutLen();
+    joined_.back().markerEvent = std::move(events[k]);
+    joined_.back().targetEvent = std::move(events[next]);
   }
-  if (joined) CloseUpEmptied(colNote);
+}
+
+void TrackGlides::Number(Conversion& conv) {
+  SortByIndex(conv.session.kept.EP);
+  KnownNumbers known;
+  size_t said = 0;
+  auto sayUpTo = [&](size_t end) {
+    for (; said < end; ++said) conv.AddError(messages_[said]);
+  };
+  for (size_t j = 0; j < joined_.size(); ++j) {
+    Joined& g = joined_[j];
+    sayUpTo(g.messagesBefore);
+    if (!g.shape) continue;
+    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, known);
+    if (!n) {
+      TakeBackFrom(j);
+      return;
+    }
+    g.source->EP = *n;
+  }
+  sayUpTo(messages_.size());
+  kept_ = !joined_.empty();
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void TrackGlides::RestoreSource(const Joined& g) {
+  g.source->Length = g.length;
+  g.source->Note = g.note;
+  g.source->Oct = g.oct;
+}
+
+// Undone from the last, each glide finds the events as it changed them.
+void TrackGlides::TakeBackFrom(size_t first) {
+  NoteList& events = track_->colNote;
+  for (size_t j = joined_.size(); j-- > first;) {
+    Joined& g = joined_[j];
+    RestoreSource(g);
+    events[g.marker] = std::move(g.markerEvent);
+    events[g.target] = std::move(g.targetEvent);
+  }
+  joined_.resize(first);
+  kept_ = first > 0;
+}
+
+void TrackGlides::CloseUp() {
+  if (kept_) CloseUpEmptied(track_->colNote);
+  std::vector<Joined>().swap(joined_);
+  std::vector<std::string>().swap(messages_);
+  kept_ = false;
+}
+
+void clsTrack::Portament(Conversion& conv) {
+  TrackGlides glides;
+  glides.Join(*this);
+  glides.Number(conv);
+  glides.CloseUp();
 }
 
 }  // namespace vivivav

@@ -330,5 +330,41 @@ TEST(Portamento, WideGlideWithLongPortamentoStaysExact) {
   EXPECT_TRUE(f.errors().empty());
 }
 
+// Entries of equal numbers (as a batch may keep them): the sort decides their order, and a
+// lookup that matches one of them ends on the number after it when another follows.
+TEST(Portamento, RegistryWithEqualNumbersIsLookedUpInItsSortedOrder) {
+  TrackState s;
+  ConversionFixture f;
+  auto glideInto = [&](int k, NoteList& events) {
+    s.Tempo = "@t1," + std::to_string(4 * k);
+    NotePtr source = s.Note("c", "4");
+    events.insert(events.end(), {source, s.Text("*"), s.Note("e", "4")});
+    return source;
+  };
+  NoteList probe;
+  glideInto(1, probe);
+  GlideMemo memo;
+  const std::string first = GlideValueText(*GlideShapeOf(*probe[0], *probe[2], memo));
+  for (auto [index, text] :
+       {std::pair{0, std::string(" 9")}, {0, first}, {0, std::string(" 8")}, {3, std::string(" 7")}}) {
+    auto e = std::make_shared<clsEnvelope>();
+    e->sType = "@EP";
+    e->index = static_cast<int16_t>(index);
+    e->strValue = text;
+    f.session.kept.EP.push_back(e);
+  }
+  NoteList events;
+  std::vector<NotePtr> sources;
+  for (int k : {1, 2, 1, 5, 1, 2}) sources.push_back(glideInto(k, events));
+  f.AddTrack(events).Portament(f.conv);
+  std::vector<int> numbers, registry;
+  for (const auto& n : sources) numbers.push_back(n->EP);
+  for (const auto& e : f.session.kept.EP) registry.push_back(e->index);
+  // Met from the end: the glide of 1 frame first ends on 2, then on 4 once the new envelopes
+  // of numbers 1 and 2 follow the entries of number 0.
+  EXPECT_EQ(numbers, (std::vector<int>{4, 1, 4, 2, 2, 1}));
+  EXPECT_EQ(registry, (std::vector<int>{0, 0, 0, 1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace vivivav
