@@ -12,12 +12,12 @@
 
 #ifdef VIVIVAV_WITH_JEMALLOC
 // Read by jemalloc at start-up. A long song's events fill hundreds of megabytes of fresh memory;
-// in huge pages that takes a fraction of the page faults, and the time they cost. One arena for
+// in huge pages that takes a fraction of the page faults, and the time they cost. Few arenas for
 // all threads: each stage of a conversion starts new threads, which would otherwise each take a
-// fresh arena and fault in fresh pages while the memory the stage before freed lies idle in others
-// (the threads' own caches keep the small allocations from waiting on each other).
+// fresh arena and fault in fresh pages while the memory the stage before freed lies idle in others;
+// with one, the threads' frees wait on each other (measured with bench/run: 4 is the best of 1 to 16).
 extern "C" const char* malloc_conf;
-const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:1";
+const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:4";
 #endif
 
 int main(int argc, char** argv) {
