@@ -146,11 +146,22 @@ void EffectsStage(Conversion& conv) {
   ForEachTrack(conv, count, rest, glides);
 }
 
-void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) {
+namespace {
+
+std::vector<std::string> DefinitionLines(Conversion& conv) {
+  std::vector<std::string> lines;
+  for (auto& def : CollectDefinitions(conv)) lines.push_back(def->OutLine());
+  return lines;
+}
+
+// ForEachOutputLine with the definition lines made already; a template, so that the text of a
+// long song is not assembled through a call of a std::function per line.
+template <class Sink>
+void ForEachLine(const Conversion& conv, const std::vector<std::string>& definitions, Sink&& sink) {
   const int64_t iLine = conv.settings().iLine;
   for (const auto& h : conv.HeaderLines)
-    if (iLine != 0 || !h.empty()) sink({}, h);
-  for (auto& def : CollectDefinitions(conv)) sink({}, def->OutLine());
+    if (iLine != 0 || !h.empty()) sink(std::string_view(), h);
+  for (const auto& def : definitions) sink(std::string_view(), def);
 
   if (iLine == 0) {
     for (const auto& track : conv.Tracks)
@@ -169,9 +180,13 @@ void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) {
         if (n <= static_cast<int64_t>(track->colOut.size())) sink(track->Trk, track->colOut[n - 1]);
       }
     }
-    sink({}, {});
+    sink(std::string_view(), std::string_view());
   }
 }
+
+}  // namespace
+
+void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) { ForEachLine(conv, DefinitionLines(conv), sink); }
 
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
   std::vector<std::string> out;
@@ -184,12 +199,16 @@ std::vector<std::string> BuildOutputLines(Conversion& conv) {
 }
 
 std::string BuildOutputText(Conversion& conv) {
+  const std::vector<std::string> definitions = DefinitionLines(conv);
+  // Measured first: a long song's text is megabytes, and a buffer that outgrows its guess is
+  // copied whole into fresh memory twice its size.
   size_t size = 0;
-  for (const auto& track : conv.Tracks)
-    for (const auto& line : track->colOut) size += track->Trk.size() + line.size() + 3;
+  ForEachLine(conv, definitions, [&](std::string_view track, std::string_view line) {
+    size += (track.empty() ? 0 : track.size() + 1) + line.size() + 2;
+  });
   std::string text;
-  text.reserve(size + 4096);
-  ForEachOutputLine(conv, [&](std::string_view track, std::string_view line) {
+  text.reserve(size);
+  ForEachLine(conv, definitions, [&](std::string_view track, std::string_view line) {
     if (!track.empty()) text.append(track).append(" ");
     text.append(line).append("\r\n");
   });

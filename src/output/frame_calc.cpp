@@ -61,7 +61,7 @@ class TicksOfLengths {
  public:
   int64_t Of(const clsNote& note) {
     const Key key{&note.Length.text(), &note.l.text()};
-    for (size_t i = SlotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask_) {
       if (slots_[i].key == key) return slots_[i].ticks;
       if (!slots_[i].key.length) break;
     }
@@ -87,21 +87,23 @@ class TicksOfLengths {
     uint64_t x =
         reinterpret_cast<uintptr_t>(key.length) * 0x9E3779B97F4A7C15u + reinterpret_cast<uintptr_t>(key.defaultLength);
     x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9u;
-    return static_cast<size_t>(x >> 32) & (slots_.size() - 1);
+    return static_cast<size_t>(x >> 32) & mask_;
   }
   void Place(const Slot& slot) {
     size_t i = SlotOf(slot.key);
-    while (slots_[i].key.length) i = (i + 1) & (slots_.size() - 1);
+    while (slots_[i].key.length) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
   void Rehash(size_t size) {
     std::vector<Slot> old(size);
     old.swap(slots_);
+    mask_ = size - 1;
     for (const Slot& slot : old)
       if (slot.key.length) Place(slot);
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most half used
+  size_t mask_ = 63;
   size_t used_ = 0;
 };
 
@@ -114,13 +116,13 @@ class FramePass {
     const bool isNote = e.IsNote();
     if (isNote) {
       const int64_t len = ticks_.Of(e);
-      e.PosSt = Position(pos_);
+      e.PosSt = Position();
       pos_ = Clamp(pos_ + len);
-      e.PosEd = Position(pos_);
+      e.PosEd = Position();
       last_ = &e;
       if (!levels_.empty()) AddToLevel(levels_.back(), len);
     } else {
-      e.PosSt = e.PosEd = Position(pos_);
+      e.PosSt = e.PosEd = Position();
     }
     const uint8_t flags = isNote ? kNoteEvent : 0;
     // Loop marks are one or two characters; most events are notes with no command at all.
@@ -161,9 +163,18 @@ class FramePass {
     levels_.pop_back();
     const int64_t n = LoopCount(conv_, e);
     pos_ = Clamp(pos_ + MulClamp(level.body, n - 2) + level.head);
-    if (last_) last_->PosEd = Position(pos_);
+    if (last_) last_->PosEd = Position();
     // An inner loop counts in the loop around it with all its passes.
     if (!levels_.empty()) AddToLevel(levels_.back(), pos_ - level.start);
+  }
+
+  // The position of pos_; a note starts where the event before it ended, so it is kept.
+  int32_t Position() {
+    if (pos_ != positionOf_) {
+      positionOf_ = pos_;
+      position_ = Position(pos_);
+    }
+    return position_;
   }
 
   // Nearly every position fits 32 bits; only the others need the check and the message.
@@ -188,6 +199,8 @@ class FramePass {
   clsNote* last_ = nullptr;
   bool reported_ = false;
   TicksOfLengths ticks_;
+  int64_t positionOf_ = 0;  // pos_ when position_ was taken
+  int32_t position_ = 0;
 };
 
 void SetMeasures(clsNote& e) {
@@ -206,31 +219,32 @@ void SetMeasures(clsNote& e) {
     e.MeasEnd = edRest != 0 ? edRest : -1;
 }
 
-// Measures of the placed event k. A loop's bar-line status moves behind its close, and behind
-// each of several closes in a row.
-void SetMeasures(NoteList& events, const std::vector<uint8_t>& flags, size_t k) {
-  clsNote& e = *events[k];
-  SetMeasures(e);
-  if (k > 0 && (flags[k] & kClosesLoop) && e.str == "]") {
-    e.MeasEnd = events[k - 1]->MeasEnd;
-    events[k - 1]->MeasEnd = 0;
-  }
-}
-
 }  // namespace
 
 std::vector<uint8_t> PlaceEvents(Conversion& conv, NoteList& events) {
-  std::vector<uint8_t> flags(events.size());
+  const size_t count = events.size();
+  std::vector<uint8_t> flags(count);
   FramePass pass(conv);
+  // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
+  auto measure = [&](size_t k) {
+    clsNote& e = *events[k];
+    SetMeasures(e);
+    if (k > 0 && (flags[k] & kClosesLoop) && e.str == "]") {
+      e.MeasEnd = events[k - 1]->MeasEnd;
+      events[k - 1]->MeasEnd = 0;
+    }
+  };
   // A close moves the end of the last note before it, so the events before a note are placed
   // for good once it is visited: their measures are taken while they are at hand.
   size_t placed = 0;
-  for (size_t k = 0; k < events.size(); ++k) {
-    flags[k] = pass.Visit(*events[k]);
-    if (flags[k] & kNoteEvent)
-      for (; placed < k; ++placed) SetMeasures(events, flags, placed);
+  for (size_t k = 0; k < count; ++k) {
+    PrefetchEvent(events, k + kPrefetchDistance);
+    const uint8_t f = pass.Visit(*events[k]);
+    flags[k] = f;
+    if (f & kNoteEvent)
+      for (; placed < k; ++placed) measure(placed);
   }
-  for (; placed < events.size(); ++placed) SetMeasures(events, flags, placed);
+  for (; placed < count; ++placed) measure(placed);
   return flags;
 }
 

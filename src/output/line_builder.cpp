@@ -199,6 +199,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
     line.Truncate(0);
   };
   for (size_t k = 1; k < colNote.size(); ++k) {
+    PrefetchEvent(colNote, k + kPrefetchDistance);
     const clsNote& e = *colNote[k];
     const bool isNote = flags[k] & kNoteEvent;
     if (isNote)

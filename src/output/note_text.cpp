@@ -57,7 +57,7 @@ bool IsStateCommand(std::string_view text) {
   if (text.empty() || text.size() >= 8) return false;
   if (((StateWordLengths()[static_cast<unsigned char>(text[0])] >> text.size()) & 1) == 0) return false;
   for (const auto& word : StateCommands)
-    if (word == text) return true;
+    if (word.size() == text.size() && word[0] == text[0] && word.substr(1) == text.substr(1)) return true;
   return false;
 }
 
