@@ -66,7 +66,7 @@ class TicksOfLengths {
       if (!slots_[i].key.length) break;
     }
     const int64_t ticks = note.lLen();
-    if (2 * (used_ + 1) > slots_.size()) Rehash(2 * slots_.size());
+    if (4 * (used_ + 1) > slots_.size()) Rehash(2 * slots_.size());
     Place({key, ticks});
     ++used_;
     return ticks;
@@ -102,7 +102,7 @@ class TicksOfLengths {
       if (slot.key.length) Place(slot);
   }
 
-  std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most half used
+  std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most a quarter used
   size_t mask_ = 63;
   size_t used_ = 0;
 };

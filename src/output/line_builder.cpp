@@ -18,34 +18,39 @@ namespace vivivav {
 
 namespace {
 
-constexpr ptrdiff_t kNotOpen = -1;   // the event opens no loop
-constexpr ptrdiff_t kUnclosed = -2;  // the event opens a loop that nothing closes
+// A loop: the places of its open ("[" or "|:") and of its close ("]" or ":|", which pair with
+// either open alike), or kUnclosed.
+struct Loop {
+  size_t open = 0;
+  ptrdiff_t close = 0;
+};
+constexpr ptrdiff_t kUnclosed = -1;
 
-// For every event, the position of the close of the loop it opens, or kNotOpen / kUnclosed;
-// "[" and "|:" pair with "]" and ":|" alike.
-std::vector<ptrdiff_t> PairLoops(NoteList& events, const std::vector<uint8_t>& flags) {
-  std::vector<ptrdiff_t> closeOf(events.size(), kNotOpen);
-  std::vector<size_t> closes;
-  for (size_t k = events.size(); k-- > 0;) {
-    if (flags[k] & kClosesLoop) {
-      closes.push_back(k);
-    } else if ((flags[k] & kOpensLoop) && closes.empty()) {
-      closeOf[k] = kUnclosed;
-    } else if (flags[k] & kOpensLoop) {
-      closeOf[k] = static_cast<ptrdiff_t>(closes.back());
-      // 1-based place, so that 0 can say "no close".
-      events[k]->LoopOut =
-          static_cast<int16_t>(std::min<size_t>(closes.back() + 1, std::numeric_limits<int16_t>::max()));
-      closes.pop_back();
+// Every loop in the order of its open; a close pairs with the nearest open before it that is not
+// closed yet. Each open learns the 1-based place of its close (0 says "none").
+std::vector<Loop> PairLoops(NoteList& events, const std::vector<uint8_t>& flags) {
+  std::vector<Loop> loops;
+  std::vector<size_t> open;  // places in `loops`
+  for (size_t k = 0; k < flags.size(); ++k) {
+    if (flags[k] & kOpensLoop) {
+      open.push_back(loops.size());
+      loops.push_back({k, kUnclosed});
+    } else if ((flags[k] & kClosesLoop) && !open.empty()) {
+      loops[open.back()].close = static_cast<ptrdiff_t>(k);
+      open.pop_back();
     }
   }
-  return closeOf;
+  for (const Loop& loop : loops)
+    if (loop.close != kUnclosed)
+      events[loop.open]->LoopOut = static_cast<int16_t>(
+          std::min<size_t>(static_cast<size_t>(loop.close) + 1, std::numeric_limits<int16_t>::max()));
+  return loops;
 }
 
 // The last note of the loop that opens at `open` and closes at `close`, or nullptr.
-const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close) {
+const clsNote* LastNoteOfLoop(const NoteList& events, const std::vector<uint8_t>& flags, size_t open, size_t close) {
   for (size_t i = close; i-- > open + 1;)
-    if (events[i]->IsNote()) return events[i].get();
+    if (flags[i] & kNoteEvent) return events[i].get();
   return nullptr;
 }
 
@@ -54,13 +59,12 @@ const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close)
 // changed (an echo tail at the echo's volume) while the close kept its own; and the body's first
 // note is written relative to the note before the loop, so a loop that ends in another octave
 // gets that octave restated, or every pass would climb or fall further.
-void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
-                            const clsNote& before) {
-  if (closeOf[k] == kNotOpen) return;
-  if (closeOf[k] == kUnclosed) throw ConversionStop("なんで？");
-  const clsNote& open = *events[k];
-  const size_t close = static_cast<size_t>(closeOf[k]);
-  const clsNote* last = LastNoteOfLoop(events, k, close);
+void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::vector<uint8_t>& flags,
+                            const Loop& loop, const clsNote& before) {
+  if (loop.close == kUnclosed) throw ConversionStop("なんで？");
+  const clsNote& open = *events[loop.open];
+  const size_t close = static_cast<size_t>(loop.close);
+  const clsNote* last = LastNoteOfLoop(events, flags, loop.open, close);
   if (!last) {
     WriteSettingsChanges(out, open, *events[close]);
     return;
@@ -170,11 +174,11 @@ void clsTrack::MakecolOut(Conversion& conv) {
   colOut.clear();
   postStr.clear();
   if (std::none_of(flags.begin(), flags.end(), [](uint8_t f) { return f & kNoteEvent; })) return;
-  const std::vector<ptrdiff_t> closeOf = PairLoops(colNote, flags);
+  const std::vector<Loop> loops = PairLoops(colNote, flags);
   // The stop further on names no place; the message says which loop was left open.
-  for (size_t k = 0; k < colNote.size(); ++k) {
-    if (closeOf[k] == kUnclosed) {
-      conv.AddError("ループが閉じていません: " + colNote[k]->str);
+  for (const Loop& loop : loops) {
+    if (loop.close == kUnclosed) {
+      conv.AddError("ループが閉じていません: " + colNote[loop.open]->str);
       break;
     }
   }
@@ -187,9 +191,13 @@ void clsTrack::MakecolOut(Conversion& conv) {
   // One buffer for every line: each line is copied out at its size once it is done.
   std::string buffer;
   TextWriter line(buffer);
+  auto nextLoop = loops.begin();  // the loop that opens next
+  auto writeLoopStart = [&](size_t k, const clsNote& before) {
+    if (flags[k] & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++, before);
+  };
   line.Append((Trk == "D" || Trk == "E") ? "o0" : "o4");
   WriteFirstEvent(line, *this, *colNote[0]);
-  WriteLoopStartSettings(line, colNote, closeOf, 0, *colNote[0]);
+  writeLoopStart(0, *colNote[0]);
   const clsNote* prev = colNote[0].get();
   int64_t lineStart = 0;  // measure at which the line under construction began
   Compactor compacted(postStr);
@@ -206,7 +214,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
       WriteNoteAfter(line, e, *prev);
     else
       WriteEventText(line, e, prev, false);
-    if (closeOf[k] != kNotOpen) WriteLoopStartSettings(line, colNote, closeOf, k, *prev);
+    writeLoopStart(k, *prev);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line.Append("  ");
