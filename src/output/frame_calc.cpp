@@ -204,19 +204,13 @@ class FramePass {
 };
 
 void SetMeasures(clsNote& e) {
-  const int32_t st = e.PosSt, ed = e.PosEd;
-  e.MeasSt = st / kPositionsPerMeasure;
-  const int32_t edMeasure = ed / kPositionsPerMeasure, edRest = ed % kPositionsPerMeasure;
-  if (st == ed)
-    e.MeasEd = e.MeasSt;
-  else if (ed > 0)  // the measure of the last position before the end
-    e.MeasEd = edRest != 0 ? edMeasure : edMeasure - 1;
-  else
-    e.MeasEd = static_cast<int32_t>((int64_t{ed} - 1) / kPositionsPerMeasure);
-  if (edMeasure == e.MeasSt)
+  const int64_t st = e.PosSt, ed = e.PosEd;
+  e.MeasSt = static_cast<int32_t>(st / kPositionsPerMeasure);
+  e.MeasEd = st == ed ? e.MeasSt : static_cast<int32_t>((ed - 1) / kPositionsPerMeasure);
+  if (ed / kPositionsPerMeasure == e.MeasSt)
     e.MeasEnd = 0;
   else
-    e.MeasEnd = edRest != 0 ? edRest : -1;
+    e.MeasEnd = ed % kPositionsPerMeasure != 0 ? static_cast<int32_t>(ed % kPositionsPerMeasure) : -1;
 }
 
 }  // namespace
