@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include "app/settings.h"
 #include "app/track_work.h"
 #include "defs/registry.h"
 #include "effects/portamento.h"
@@ -63,6 +66,25 @@ void ReleaseTrackWork(clsTrack& track) {
   std::vector<clsLine>().swap(track.colLine);
   std::string().swap(track.preStr);
   std::string().swap(track.postStr);
+}
+
+// Below this much output, the track lines are freed at once: a thread costs more.
+constexpr size_t kReleaseAsideFromBytes = 1 << 20;
+
+// The track lines, which the output text holds now, go on another thread while the output is
+// written: freeing the many lines of a long song takes a millisecond or two, which the kernel's
+// work on the file then hides. A conversion told to use one thread uses one here too.
+std::jthread ReleaseTrackLines(Conversion& conv, size_t outputBytes) {
+  std::vector<TextList> lines;
+  for (auto& track : conv.Tracks) lines.push_back(std::move(track->colOut));
+  const size_t threads =
+      conv.session.workerThreads ? conv.session.workerThreads : WorkerThreadsFromEnvironment().value_or(0);
+  if (outputBytes < kReleaseAsideFromBytes || threads == 1) return {};
+  try {
+    return std::jthread([lines = std::move(lines)]() mutable { std::vector<TextList>().swap(lines); });
+  } catch (const std::system_error&) {
+    return {};  // the lines go here, with the task that could not start
+  }
 }
 
 // Every character of track text can become an event of over a hundred bytes, so a source that
@@ -152,11 +174,22 @@ void EffectsStage(Conversion& conv) {
   ForEachTrack(conv, count, rest, number);
 }
 
-void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) {
+namespace {
+
+std::vector<std::string> DefinitionLines(Conversion& conv) {
+  std::vector<std::string> lines;
+  for (auto& def : CollectDefinitions(conv)) lines.push_back(def->OutLine());
+  return lines;
+}
+
+// ForEachOutputLine with the definition lines made already; a template, so that the text of a
+// long song is not assembled through a call of a std::function per line.
+template <class Sink>
+void ForEachLine(const Conversion& conv, const std::vector<std::string>& definitions, Sink&& sink) {
   const int64_t iLine = conv.settings().iLine;
   for (const auto& h : conv.HeaderLines)
-    if (iLine != 0 || !h.empty()) sink({}, h);
-  for (auto& def : CollectDefinitions(conv)) sink({}, def->OutLine());
+    if (iLine != 0 || !h.empty()) sink(std::string_view(), h);
+  for (const auto& def : definitions) sink(std::string_view(), def);
 
   if (iLine == 0) {
     for (const auto& track : conv.Tracks)
@@ -175,9 +208,13 @@ void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) {
         if (n <= static_cast<int64_t>(track->colOut.size())) sink(track->Trk, track->colOut[n - 1]);
       }
     }
-    sink({}, {});
+    sink(std::string_view(), std::string_view());
   }
 }
+
+}  // namespace
+
+void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) { ForEachLine(conv, DefinitionLines(conv), sink); }
 
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
   std::vector<std::string> out;
@@ -190,12 +227,16 @@ std::vector<std::string> BuildOutputLines(Conversion& conv) {
 }
 
 std::string BuildOutputText(Conversion& conv) {
+  const std::vector<std::string> definitions = DefinitionLines(conv);
+  // Measured first: a long song's text is megabytes, and a buffer that outgrows its guess is
+  // copied whole into fresh memory twice its size.
   size_t size = 0;
-  for (const auto& track : conv.Tracks)
-    for (const auto& line : track->colOut) size += track->Trk.size() + line.size() + 3;
+  ForEachLine(conv, definitions, [&](std::string_view track, std::string_view line) {
+    size += (track.empty() ? 0 : track.size() + 1) + line.size() + 2;
+  });
   std::string text;
-  text.reserve(size + 4096);
-  ForEachOutputLine(conv, [&](std::string_view track, std::string_view line) {
+  text.reserve(size);
+  ForEachLine(conv, definitions, [&](std::string_view track, std::string_view line) {
     if (!track.empty()) text.append(track).append(" ");
     text.append(line).append("\r\n");
   });
@@ -222,7 +263,7 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
     const std::string text = BuildOutputText(conv);
-    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `text`
+    const std::jthread releasing = ReleaseTrackLines(conv, text.size());
     const Encoding encoding = OutputEncodingFor(conv.inputEncoding);
     if (OutPath == kStandardStream)
       WriteToStandardOutput(text, encoding);

@@ -1,10 +1,10 @@
 // Positions and measures of a track's events, counting every pass of its loops.
+#include "output/frame_calc.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/conversion.h"
@@ -54,50 +54,101 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
   return n;
 }
 
+// A note's ticks follow from its length and the default length alone, and a song has few pairs
+// of them, read for nearly every note: a shared text has one address, so each pair is measured
+// once per track and then found by its two addresses.
+class TicksOfLengths {
+ public:
+  int64_t Of(const clsNote& note) {
+    const Key key{&note.Length.text(), &note.l.text()};
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return slots_[i].ticks;
+      if (!slots_[i].key.length) break;
+    }
+    const int64_t ticks = note.lLen();
+    if (4 * (used_ + 1) > slots_.size()) Rehash(2 * slots_.size());
+    Place({key, ticks});
+    ++used_;
+    return ticks;
+  }
+
+ private:
+  struct Key {
+    const std::string* length = nullptr;  // nullptr: a free slot
+    const std::string* defaultLength = nullptr;
+    bool operator==(const Key&) const = default;
+  };
+  struct Slot {
+    Key key;
+    int64_t ticks = 0;
+  };
+
+  size_t SlotOf(const Key& key) const {
+    uint64_t x =
+        reinterpret_cast<uintptr_t>(key.length) * 0x9E3779B97F4A7C15u + reinterpret_cast<uintptr_t>(key.defaultLength);
+    x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9u;
+    return static_cast<size_t>(x >> 32) & mask_;
+  }
+  void Place(const Slot& slot) {
+    size_t i = SlotOf(slot.key);
+    while (slots_[i].key.length) i = (i + 1) & mask_;
+    slots_[i] = slot;
+  }
+  void Rehash(size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    mask_ = size - 1;
+    for (const Slot& slot : old)
+      if (slot.key.length) Place(slot);
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most a quarter used
+  size_t mask_ = 63;
+  size_t used_ = 0;
+};
+
 class FramePass {
  public:
   explicit FramePass(Conversion& conv) : conv_(conv) {}
 
-  void Visit(clsNote& e) {
-    if (e.IsNote()) {
-      const int64_t len = NoteTicks(e);
-      e.PosSt = Position(pos_);
+  // The event's flags.
+  uint8_t Visit(clsNote& e) {
+    const bool isNote = e.IsNote();
+    if (isNote) {
+      const int64_t len = ticks_.Of(e);
+      e.PosSt = Position();
       pos_ = Clamp(pos_ + len);
-      e.PosEd = Position(pos_);
+      e.PosEd = Position();
       last_ = &e;
       if (!levels_.empty()) AddToLevel(levels_.back(), len);
     } else {
-      e.PosSt = e.PosEd = Position(pos_);
+      e.PosSt = e.PosEd = Position();
     }
-    // Loop marks are one character; most events are notes with no command at all.
-    if (e.str.size() != 1) return;
-    switch (e.str[0]) {
+    const uint8_t flags = isNote ? kNoteEvent : 0;
+    // Loop marks are one or two characters; most events are notes with no command at all.
+    const std::string& s = e.str;
+    if (s.size() == 2) {
+      if (s == "|:") return flags | kOpensLoop;
+      if (s == ":|") return flags | kClosesLoop;
+      return flags;
+    }
+    if (s.size() != 1) return flags;
+    switch (s[0]) {
       case '[':
         levels_.push_back(LoopLevel{pos_});
-        break;
+        return flags | kOpensLoop;
       case ']':
         Close(e);
-        break;
+        return flags | kClosesLoop;
       case '|':
         if (!levels_.empty()) levels_.back().broken = true;
-        break;
+        return flags;
       default:
-        break;
+        return flags;
     }
   }
 
  private:
-  // A note's ticks follow from its length and the default length alone, and a song has few
-  // pairs of them: a shared text has one address, so each pair is measured once per track.
-  int64_t NoteTicks(const clsNote& note) {
-    const LengthTexts texts{&note.Length.text(), &note.l.text()};
-    if (texts == recent_.texts) return recent_.ticks;
-    auto known = ticksOf_.find(texts);
-    if (known == ticksOf_.end()) known = ticksOf_.emplace(texts, note.lLen()).first;
-    recent_ = {texts, known->second};
-    return known->second;
-  }
-
   static void AddToLevel(LoopLevel& level, int64_t ticks) {
     level.body = Clamp(level.body + ticks);
     if (!level.broken) level.head = Clamp(level.head + ticks);
@@ -112,9 +163,18 @@ class FramePass {
     levels_.pop_back();
     const int64_t n = LoopCount(conv_, e);
     pos_ = Clamp(pos_ + MulClamp(level.body, n - 2) + level.head);
-    if (last_) last_->PosEd = Position(pos_);
+    if (last_) last_->PosEd = Position();
     // An inner loop counts in the loop around it with all its passes.
     if (!levels_.empty()) AddToLevel(levels_.back(), pos_ - level.start);
+  }
+
+  // The position of pos_; a note starts where the event before it ended, so it is kept.
+  int32_t Position() {
+    if (pos_ != positionOf_) {
+      positionOf_ = pos_;
+      position_ = Position(pos_);
+    }
+    return position_;
   }
 
   // Nearly every position fits 32 bits; only the others need the check and the message.
@@ -138,21 +198,9 @@ class FramePass {
   std::vector<LoopLevel> levels_;  // any depth: each level has its own tables and break flag
   clsNote* last_ = nullptr;
   bool reported_ = false;
-  struct LengthTexts {
-    const std::string* length = nullptr;
-    const std::string* defaultLength = nullptr;
-    bool operator==(const LengthTexts&) const = default;
-  };
-  struct LengthTextsHash {
-    size_t operator()(const LengthTexts& t) const {
-      return std::hash<const void*>()(t.length) * 31 + std::hash<const void*>()(t.defaultLength);
-    }
-  };
-  std::unordered_map<LengthTexts, int64_t, LengthTextsHash> ticksOf_;
-  struct {
-    LengthTexts texts;
-    int64_t ticks = 0;
-  } recent_;  // runs of notes share their lengths
+  TicksOfLengths ticks_;
+  int64_t positionOf_ = 0;  // pos_ when position_ was taken
+  int32_t position_ = 0;
 };
 
 void SetMeasures(clsNote& e) {
@@ -167,18 +215,33 @@ void SetMeasures(clsNote& e) {
 
 }  // namespace
 
-void clsTrack::frameCalc(Conversion& conv) {
+std::vector<uint8_t> PlaceEvents(Conversion& conv, NoteList& events) {
+  const size_t count = events.size();
+  std::vector<uint8_t> flags(count);
   FramePass pass(conv);
-  for (auto& e : colNote) pass.Visit(*e);
-  for (size_t k = 0; k < colNote.size(); ++k) {
-    clsNote& e = *colNote[k];
+  // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
+  auto measure = [&](size_t k) {
+    clsNote& e = *events[k];
     SetMeasures(e);
-    // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
-    if (k > 0 && e.str == "]") {
-      e.MeasEnd = colNote[k - 1]->MeasEnd;
-      colNote[k - 1]->MeasEnd = 0;
+    if (k > 0 && (flags[k] & kClosesLoop) && e.str == "]") {
+      e.MeasEnd = events[k - 1]->MeasEnd;
+      events[k - 1]->MeasEnd = 0;
     }
+  };
+  // A close moves the end of the last note before it, so the events before a note are placed
+  // for good once it is visited: their measures are taken while they are at hand.
+  size_t placed = 0;
+  for (size_t k = 0; k < count; ++k) {
+    PrefetchEvent(events, k + kPrefetchDistance);
+    const uint8_t f = pass.Visit(*events[k]);
+    flags[k] = f;
+    if (f & kNoteEvent)
+      for (; placed < k; ++placed) measure(placed);
   }
+  for (; placed < count; ++placed) measure(placed);
+  return flags;
 }
+
+void clsTrack::frameCalc(Conversion& conv) { PlaceEvents(conv, colNote); }
 
 }  // namespace vivivav

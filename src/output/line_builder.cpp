@@ -1,5 +1,6 @@
 // A rebuilt track: its events written back as MML lines, cut by measures when asked.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,51 +10,47 @@
 
 #include "app/conversion.h"
 #include "music/note.h"
+#include "output/event_text.h"
+#include "output/frame_calc.h"
+#include "output/text_writer.h"
 
 namespace vivivav {
 
 namespace {
 
-constexpr ptrdiff_t kNotOpen = -1;   // the event opens no loop
-constexpr ptrdiff_t kUnclosed = -2;  // the event opens a loop that nothing closes
+// A loop: the places of its open ("[" or "|:") and of its close ("]" or ":|", which pair with
+// either open alike), or kUnclosed.
+struct Loop {
+  size_t open = 0;
+  ptrdiff_t close = 0;
+};
+constexpr ptrdiff_t kUnclosed = -1;
 
-enum class LoopMark { kNone, kOpen, kClose };
-
-// "[" and "|:" open, "]" and ":|" close; read by length first, as most events are notes.
-LoopMark LoopMarkOf(const clsNote& e) {
-  const std::string& s = e.str;
-  if (s.size() == 1) return s[0] == '[' ? LoopMark::kOpen : s[0] == ']' ? LoopMark::kClose : LoopMark::kNone;
-  if (s == "|:") return LoopMark::kOpen;
-  if (s == ":|") return LoopMark::kClose;
-  return LoopMark::kNone;
-}
-
-// For every event, the position of the close of the loop it opens, or kNotOpen / kUnclosed;
-// "[" and "|:" pair with "]" and ":|" alike.
-std::vector<ptrdiff_t> PairLoops(NoteList& events) {
-  std::vector<ptrdiff_t> closeOf(events.size(), kNotOpen);
-  std::vector<size_t> closes;
-  for (size_t k = events.size(); k-- > 0;) {
-    clsNote& e = *events[k];
-    const LoopMark mark = LoopMarkOf(e);
-    if (mark == LoopMark::kClose) {
-      closes.push_back(k);
-    } else if (mark == LoopMark::kOpen && closes.empty()) {
-      closeOf[k] = kUnclosed;
-    } else if (mark == LoopMark::kOpen) {
-      closeOf[k] = static_cast<ptrdiff_t>(closes.back());
-      // 1-based place, so that 0 can say "no close".
-      e.LoopOut = static_cast<int16_t>(std::min<size_t>(closes.back() + 1, std::numeric_limits<int16_t>::max()));
-      closes.pop_back();
+// Every loop in the order of its open; a close pairs with the nearest open before it that is not
+// closed yet. Each open learns the 1-based place of its close (0 says "none").
+std::vector<Loop> PairLoops(NoteList& events, const std::vector<uint8_t>& flags) {
+  std::vector<Loop> loops;
+  std::vector<size_t> open;  // places in `loops`
+  for (size_t k = 0; k < flags.size(); ++k) {
+    if (flags[k] & kOpensLoop) {
+      open.push_back(loops.size());
+      loops.push_back({k, kUnclosed});
+    } else if ((flags[k] & kClosesLoop) && !open.empty()) {
+      loops[open.back()].close = static_cast<ptrdiff_t>(k);
+      open.pop_back();
     }
   }
-  return closeOf;
+  for (const Loop& loop : loops)
+    if (loop.close != kUnclosed)
+      events[loop.open]->LoopOut = static_cast<int16_t>(
+          std::min<size_t>(static_cast<size_t>(loop.close) + 1, std::numeric_limits<int16_t>::max()));
+  return loops;
 }
 
 // The last note of the loop that opens at `open` and closes at `close`, or nullptr.
-const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close) {
+const clsNote* LastNoteOfLoop(const NoteList& events, const std::vector<uint8_t>& flags, size_t open, size_t close) {
   for (size_t i = close; i-- > open + 1;)
-    if (events[i]->IsNote()) return events[i].get();
+    if (flags[i] & kNoteEvent) return events[i].get();
   return nullptr;
 }
 
@@ -62,15 +59,14 @@ const clsNote* LastNoteOfLoop(const NoteList& events, size_t open, size_t close)
 // changed (an echo tail at the echo's volume) while the close kept its own; and the body's first
 // note is written relative to the note before the loop, so a loop that ends in another octave
 // gets that octave restated, or every pass would climb or fall further.
-void AppendLoopStartSettings(std::string& out, const NoteList& events, const std::vector<ptrdiff_t>& closeOf, size_t k,
-                             const clsNote& before) {
-  if (closeOf[k] == kNotOpen) return;
-  if (closeOf[k] == kUnclosed) throw ConversionStop("なんで？");
-  const clsNote& open = *events[k];
-  const size_t close = static_cast<size_t>(closeOf[k]);
-  const clsNote* last = LastNoteOfLoop(events, k, close);
+void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::vector<uint8_t>& flags,
+                            const Loop& loop, const clsNote& before) {
+  if (loop.close == kUnclosed) throw ConversionStop("なんで？");
+  const clsNote& open = *events[loop.open];
+  const size_t close = static_cast<size_t>(loop.close);
+  const clsNote* last = LastNoteOfLoop(events, flags, loop.open, close);
   if (!last) {
-    open.AppendOutStrSub(out, *events[close]);
+    WriteSettingsChanges(out, open, *events[close]);
     return;
   }
   clsNote end;
@@ -80,15 +76,15 @@ void AppendLoopStartSettings(std::string& out, const NoteList& events, const std
   };
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
     follow(field);
-  open.AppendOutStrSub(out, end);
-  if (last->Oct != before.Oct) out += "o" + Dec(before.Oct);
+  WriteSettingsChanges(out, open, end);
+  if (last->Oct != before.Oct) out.Append("o" + Dec(before.Oct));
 }
 
 // The first event after "o4" ("o0"): the settings and octave in which it differs from the start
 // of the track, then its stand-alone text; a "?" states everything itself.
-void AppendFirstEvent(std::string& out, const clsTrack& track, const clsNote& first) {
+void WriteFirstEvent(TextWriter& out, const clsTrack& track, const clsNote& first) {
   if (first.Note.empty() && first.str == "?") {
-    first.AppendOutStr(out);
+    WriteEventText(out, first, nullptr, false);
     return;
   }
   clsTrack startTrack;
@@ -96,9 +92,9 @@ void AppendFirstEvent(std::string& out, const clsTrack& track, const clsNote& fi
   startTrack.ResetState();
   clsNote start;
   start.Init(startTrack);
-  first.AppendOutStrSub(out, start);
-  out += clsNote::OutOct(first.Oct, start.Oct);
-  first.AppendOutStr(out);
+  WriteSettingsChanges(out, first, start);
+  out.Append(clsNote::OutOct(first.Oct, start.Oct));
+  WriteEventText(out, first, nullptr, false);
 }
 
 // The rebuilt text without blanks, tabs and line ends, as three removals one after the other
@@ -161,57 +157,81 @@ int64_t MeasuresPerLine(Conversion& conv) {
   return 1;
 }
 
+// "/*ずれてる(<ticks>/192)*/  ": the bar line falls inside the event.
+void WriteOffBarLine(TextWriter& out, int32_t measEnd) {
+  const std::string_view open = "/*ずれてる(", close = "/192)*/  ";
+  out.Reserve(open.size() + 11 + close.size());
+  out.Put(open);
+  char* at = out.Cursor();
+  out.Advance(static_cast<size_t>(std::to_chars(at, at + 11, measEnd).ptr - at));
+  out.Put(close);
+}
+
 }  // namespace
 
 void clsTrack::MakecolOut(Conversion& conv) {
-  frameCalc(conv);
+  const std::vector<uint8_t> flags = PlaceEvents(conv, colNote);
   colOut.clear();
   postStr.clear();
-  if (std::none_of(colNote.begin(), colNote.end(), [](const NotePtr& e) { return e->IsNote(); })) return;
-  const std::vector<ptrdiff_t> closeOf = PairLoops(colNote);
+  if (std::none_of(flags.begin(), flags.end(), [](uint8_t f) { return f & kNoteEvent; })) return;
+  const std::vector<Loop> loops = PairLoops(colNote, flags);
   // The stop further on names no place; the message says which loop was left open.
-  for (size_t k = 0; k < colNote.size(); ++k) {
-    if (closeOf[k] == kUnclosed) {
-      conv.AddError("ループが閉じていません: " + colNote[k]->str);
+  for (const Loop& loop : loops) {
+    if (loop.close == kUnclosed) {
+      conv.AddError("ループが閉じていません: " + colNote[loop.open]->str);
       break;
     }
   }
   const bool separate = conv.settings().Separate != 0;
   const int64_t iMeas = separate ? MeasuresPerLine(conv) : 1;
+  // The compact text is for those who look at the track; a conversion that only writes the
+  // output never reads it.
+  const bool compact = !conv.releaseTrackWork;
 
-  std::string line = (Trk == "D" || Trk == "E") ? "o0" : "o4";
-  AppendFirstEvent(line, *this, *colNote[0]);
-  AppendLoopStartSettings(line, colNote, closeOf, 0, *colNote[0]);
+  // One buffer for every line: each line is copied out at its size once it is done.
+  std::string buffer;
+  TextWriter line(buffer);
+  auto nextLoop = loops.begin();  // the loop that opens next
+  auto writeLoopStart = [&](size_t k, const clsNote& before) {
+    if (flags[k] & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++, before);
+  };
+  line.Append((Trk == "D" || Trk == "E") ? "o0" : "o4");
+  WriteFirstEvent(line, *this, *colNote[0]);
+  writeLoopStart(0, *colNote[0]);
   const clsNote* prev = colNote[0].get();
   int64_t lineStart = 0;  // measure at which the line under construction began
   Compactor compacted(postStr);
-  auto finishLine = [&](int64_t nextStart) {
-    lineStart = nextStart;
-    compacted.Add(line);
-    const size_t width = line.size();
-    colOut.push_back(std::move(line));
-    // Lines of a track are about as long as each other: one allocation each instead of several.
-    line.clear();
-    line.reserve(width + width / 4);
+  auto finishLine = [&] {
+    if (compact) compacted.Add(line.view());
+    colOut.emplace_back(line.view());
+    line.Truncate(0);
   };
   for (size_t k = 1; k < colNote.size(); ++k) {
+    PrefetchEvent(colNote, k + kPrefetchDistance);
     const clsNote& e = *colNote[k];
-    e.AppendOutStr(line, prev);
-    if (closeOf[k] != kNotOpen) AppendLoopStartSettings(line, colNote, closeOf, k, *prev);
+    const bool isNote = flags[k] & kNoteEvent;
+    if (isNote)
+      WriteNoteAfter(line, e, *prev);
+    else
+      WriteEventText(line, e, prev, false);
+    writeLoopStart(k, *prev);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
-      line += "  ";
-      if (measEd - lineStart >= iMeas - 1) finishLine((measEd + 1) - ((measEd + 1) % iMeas));
+      line.Append("  ");
+      if (measEd - lineStart >= iMeas - 1) {
+        lineStart = (measEd + 1) - ((measEd + 1) % iMeas);
+        finishLine();
+      }
     } else if (separate && e.MeasEnd != 0) {
-      line += "/*ずれてる(";
-      line += Dec(e.MeasEnd);
-      line += "/192)*/  ";
-      if (measEd - lineStart >= iMeas) finishLine(measEd - (measEd % iMeas));
+      WriteOffBarLine(line, e.MeasEnd);
+      if (measEd - lineStart >= iMeas) {
+        lineStart = measEd - (measEd % iMeas);
+        finishLine();
+      }
     }
-    if (e.IsNote()) prev = &e;
+    if (isNote) prev = &e;
   }
-  compacted.Add(line);
-  colOut.push_back(std::move(line));
+  finishLine();
 }
 
 }  // namespace vivivav

@@ -2,40 +2,34 @@
 // appended to the caller's buffer: a track's line is built in one string, not from many.
 #include <array>
 #include <charconv>
+#include <stdexcept>
 
 #include "app/host.h"
 #include "music/command_table.h"
 #include "music/note.h"
+#include "output/event_text.h"
+#include "output/text_writer.h"
 
 namespace vivivav {
 
 namespace {
 
-void AppendDec(std::string& out, int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<size_t>(end - digits));
+// The widest number written: an int32 with its sign.
+constexpr size_t kNumberRoom = 11;
+// A setting's word ("@vr", "EP") and its number or "OF".
+constexpr size_t kSettingRoom = 3 + kNumberRoom;
+// All seven settings an event can restate.
+constexpr size_t kSettingsRoom = 7 * kSettingRoom;
+
+// Callers reserve the room of the number.
+void PutDec(TextWriter& out, int32_t value) {
+  char* at = out.Cursor();
+  out.Advance(static_cast<size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at));
 }
 
-void AppendWord(std::string& out, std::string_view word, int64_t value) {
-  out.append(word);
-  AppendDec(out, value);
-}
-
-bool IsNumberedNote(std::string_view note) {
-  return !note.empty() && (note[0] == 'n' || (note[0] == '@' && note.size() >= 2 && note[1] == 'n'));
-}
-
-// "n40" followed by a length needs the "," or the two numbers would read as one ("n404"); a tie
-// or a dot after it cannot fuse and stays as the effects wrote it. The length is `head` followed
-// by `tail`, so that a default length and its tie need not be joined first.
-void AppendNoteWithLength(std::string& out, std::string_view note, std::string_view head, std::string_view tail) {
-  const std::string_view lead = head.empty() ? tail : head;
-  const bool fuses = !lead.empty() && lead[0] != '^' && lead[0] != '.';
-  out.append(note);
-  if (fuses && IsNumberedNote(note) && note.back() != ',') out.push_back(',');
-  out.append(head);
-  if (!tail.empty()) out.append(tail);
+void PutWord(TextWriter& out, std::string_view word, int32_t value) {
+  out.Put(word);
+  PutDec(out, value);
 }
 
 // Command events carry the command they were cut at in front; plain text never holds one.
@@ -45,7 +39,23 @@ bool StartsWithTableCommand(std::string_view text) {
   return false;
 }
 
+// Bit n of the entry of a character: a state word of n characters starts with it. Most texts
+// a command event holds are no state word, and this tells at once.
+const std::array<uint8_t, 256>& StateWordLengths() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (const auto& word : StateCommands) {
+      if (word.empty() || word.size() >= 8) throw std::logic_error("state words have 1 to 7 characters");
+      lengths[static_cast<unsigned char>(word[0])] |= static_cast<uint8_t>(1u << word.size());
+    }
+    return lengths;
+  }();
+  return table;
+}
+
 bool IsStateCommand(std::string_view text) {
+  if (text.empty() || text.size() >= 8) return false;
+  if (((StateWordLengths()[static_cast<unsigned char>(text[0])] >> text.size()) & 1) == 0) return false;
   for (const auto& word : StateCommands)
     if (word.size() == text.size() && word[0] == text[0] && word.substr(1) == text.substr(1)) return true;
   return false;
@@ -71,54 +81,47 @@ bool HoldsStateCommand(std::string_view text) {
   return false;
 }
 
-void AppendQ(std::string& out, const clsNote& n) { AppendWord(out, "q", n.Q); }
-void AppendVol(std::string& out, const clsNote& n) {
-  n.v >= 0 ? AppendWord(out, "@v", n.v) : AppendWord(out, "v", n.v + 127);
-}
-void AppendVolR(std::string& out, const clsNote& n) { AppendWord(out, "@vr", n.VR); }
-void AppendEnv(std::string& out, const clsNote& n) {
-  n.E >= 0 ? AppendWord(out, "@@", n.E) : AppendWord(out, "@", n.E + 4);
-}
-void AppendOff(std::string& out, std::string_view word, int16_t value) {
-  out.append(word);
+// The setting writers; callers reserve kSettingRoom for each.
+void PutQ(TextWriter& out, const clsNote& n) { PutWord(out, "q", n.Q); }
+void PutVol(TextWriter& out, const clsNote& n) { n.v >= 0 ? PutWord(out, "@v", n.v) : PutWord(out, "v", n.v + 127); }
+void PutVolR(TextWriter& out, const clsNote& n) { PutWord(out, "@vr", n.VR); }
+void PutEnv(TextWriter& out, const clsNote& n) { n.E >= 0 ? PutWord(out, "@@", n.E) : PutWord(out, "@", n.E + 4); }
+void PutOff(TextWriter& out, std::string_view word, int16_t value) {
+  out.Put(word);
   // 255 is the off value of EP, EN and MP.
   if (value == 255)
-    out += "OF";
+    out.Put("OF");
   else
-    AppendDec(out, value);
+    PutDec(out, value);
 }
-void AppendEP(std::string& out, const clsNote& n) { AppendOff(out, "EP", n.EP); }
-void AppendEN(std::string& out, const clsNote& n) { AppendOff(out, "EN", n.EN); }
-void AppendMP(std::string& out, const clsNote& n) { AppendOff(out, "MP", n.MP); }
+void PutEP(TextWriter& out, const clsNote& n) { PutOff(out, "EP", n.EP); }
+void PutEN(TextWriter& out, const clsNote& n) { PutOff(out, "EN", n.EN); }
+void PutMP(TextWriter& out, const clsNote& n) { PutOff(out, "MP", n.MP); }
 
-template <void (*append)(std::string&, const clsNote&)>
+template <void (*put)(TextWriter&, const clsNote&)>
 std::string TextOf(const clsNote& n) {
   std::string s;
-  append(s, n);
-  return s;
+  TextWriter out(s);
+  out.Reserve(kSettingRoom);
+  put(out, n);
+  return out.Finish();
 }
 
-void AppendOctave(std::string& out, int16_t o1, int16_t o2) {
-  if (o2 >= o1)
-    out.append(static_cast<size_t>(o2 - o1), '<');
-  else
-    out.append(static_cast<size_t>(o1 - o2), '>');
-}
-
-void AppendStateDump(std::string& out, const clsNote& n) {
-  out += n.Tempo;
-  AppendWord(out, "o", n.Oct);
-  out += 'l';
-  out += n.l;
+void WriteStateDump(TextWriter& out, const clsNote& n) {
+  out.Reserve(n.Tempo.size() + n.l.size() + 1 + 7 * kSettingRoom);
+  out.Put(n.Tempo);
+  PutWord(out, "o", n.Oct);
+  out.Put('l');
+  out.Put(n.l);
   if (n.Trk != "C" && n.Trk != "D" && n.Trk != "E") {
-    AppendVol(out, n);
-    AppendVolR(out, n);
+    PutVol(out, n);
+    PutVolR(out, n);
   }
   if (n.Trk != "E") {
-    AppendQ(out, n);
-    AppendEP(out, n);
-    AppendEN(out, n);
-    AppendMP(out, n);
+    PutQ(out, n);
+    PutEP(out, n);
+    PutEN(out, n);
+    PutMP(out, n);
   }
 }
 
@@ -140,35 +143,62 @@ bool WritesNothing(const clsNote& n) {
 
 }  // namespace
 
-void clsNote::AppendOutStr(std::string& out, const clsNote* PreNote) const {
-  if (!Note.empty()) {
-    if (!PreNote) {
+void WriteOctave(TextWriter& out, int16_t o1, int16_t o2) {
+  const size_t steps = static_cast<size_t>(o2 >= o1 ? o2 - o1 : o1 - o2);
+  out.Reserve(steps);
+  out.Fill(steps, o2 >= o1 ? '<' : '>');
+}
+
+void WriteEventText(TextWriter& out, const clsNote& e, const clsNote* pre, bool isNote) {
+  if (!e.Note.empty()) {
+    if (!pre) {
       // The length OutLen() gives: the default length, the note's own, or the default tied on.
-      const bool tiedOn = !Length.empty() && (Length[0] == '^' || Length[0] == '.');
-      if (Length.empty() || tiedOn)
-        AppendNoteWithLength(out, Note, l, Length);
+      const bool tiedOn = !e.Length.empty() && (e.Length[0] == '^' || e.Length[0] == '.');
+      if (e.Length.empty() || tiedOn)
+        WriteNoteWithLength(out, e.Note, e.l, e.Length);
       else
-        AppendNoteWithLength(out, Note, Length, {});
+        WriteNoteWithLength(out, e.Note, e.Length);
       return;
     }
-    if (!IsNote()) {
-      out.append(Note);
-      out.append(Length);
+    if (!isNote) {
+      out.Reserve(e.Note.size() + e.Length.size());
+      out.Put(e.Note);
+      out.Put(e.Length);
       return;
     }
-    AppendOutStrSub(out, *PreNote);
-    if (Oct != PreNote->Oct) AppendOctave(out, Oct, PreNote->Oct);
-    AppendNoteWithLength(out, Note, Length, {});
+    WriteNoteAfter(out, e, *pre);
     return;
   }
-  if (str == "?") {
-    AppendStateDump(out, *this);
+  if (e.str == "?") {
+    WriteStateDump(out, e);
     return;
   }
-  if (WritesNothing(*this)) return;
-  out.append(str);
-  out.append(Val1);
-  out.append(Length);
+  if (WritesNothing(e)) return;
+  out.Reserve(e.str.size() + e.Val1.size() + e.Length.size());
+  out.Put(e.str);
+  out.Put(e.Val1);
+  out.Put(e.Length);
+}
+
+void WriteSettingsChanges(TextWriter& out, const clsNote& e, const clsNote& pre) {
+  // Most notes restate nothing.
+  if (!SettingsDiffer(e, pre)) return;
+  out.Reserve(kSettingsRoom);
+  // Each text is a one-to-one function of its field, so the fields are compared instead.
+  if ((e.v != pre.v || e.VR != pre.VR) && e.Trk != "C" && e.Trk != "E") {
+    if (e.v != pre.v) PutVol(out, e);
+    if (e.VR != pre.VR) PutVolR(out, e);
+  }
+  if (e.E != pre.E) PutEnv(out, e);
+  if (e.Q != pre.Q) PutQ(out, e);
+  if (e.EP != pre.EP) PutEP(out, e);
+  if (e.EN != pre.EN) PutEN(out, e);
+  if (e.MP != pre.MP) PutMP(out, e);
+}
+
+void clsNote::AppendOutStr(std::string& out, const clsNote* PreNote) const {
+  TextWriter writer(out);
+  WriteEventText(writer, *this, PreNote, PreNote && IsNote());
 }
 
 std::string clsNote::OutStr(const clsNote* PreNote) const {
@@ -181,20 +211,14 @@ std::string clsNote::OutStr(const clsNote* PreNote) const {
 // can write nothing.
 bool clsNote::HasText() const {
   if (!Note.empty() || str == "?") return true;
-  return !WritesNothing(*this) && !(str.empty() && Val1.empty() && Length.empty());
+  // Nothing to write needs no reading of the command (which cannot stop on an empty text).
+  if (str.empty() && Val1.empty() && Length.empty()) return false;
+  return !WritesNothing(*this);
 }
 
 void clsNote::AppendOutStrSub(std::string& out, const clsNote& PreNote) const {
-  // Each text is a one-to-one function of its field, so the fields are compared instead.
-  if (Trk != "C" && Trk != "E") {
-    if (v != PreNote.v) AppendVol(out, *this);
-    if (VR != PreNote.VR) AppendVolR(out, *this);
-  }
-  if (E != PreNote.E) AppendEnv(out, *this);
-  if (Q != PreNote.Q) AppendQ(out, *this);
-  if (EP != PreNote.EP) AppendEP(out, *this);
-  if (EN != PreNote.EN) AppendEN(out, *this);
-  if (MP != PreNote.MP) AppendMP(out, *this);
+  TextWriter writer(out);
+  WriteSettingsChanges(writer, *this, PreNote);
 }
 
 std::string clsNote::OutStrSub(const clsNote& PreNote) const {
@@ -205,16 +229,17 @@ std::string clsNote::OutStrSub(const clsNote& PreNote) const {
 
 std::string clsNote::OutOct(int16_t o1, int16_t o2) {
   std::string s;
-  AppendOctave(s, o1, o2);
-  return s;
+  TextWriter writer(s);
+  WriteOctave(writer, o1, o2);
+  return writer.Finish();
 }
 
-std::string clsNote::OutQ() const { return TextOf<AppendQ>(*this); }
-std::string clsNote::OutVol() const { return TextOf<AppendVol>(*this); }
-std::string clsNote::OutVolR() const { return TextOf<AppendVolR>(*this); }
-std::string clsNote::OutEnv() const { return TextOf<AppendEnv>(*this); }
-std::string clsNote::OutEP() const { return TextOf<AppendEP>(*this); }
-std::string clsNote::OutEN() const { return TextOf<AppendEN>(*this); }
-std::string clsNote::OutMP() const { return TextOf<AppendMP>(*this); }
+std::string clsNote::OutQ() const { return TextOf<PutQ>(*this); }
+std::string clsNote::OutVol() const { return TextOf<PutVol>(*this); }
+std::string clsNote::OutVolR() const { return TextOf<PutVolR>(*this); }
+std::string clsNote::OutEnv() const { return TextOf<PutEnv>(*this); }
+std::string clsNote::OutEP() const { return TextOf<PutEP>(*this); }
+std::string clsNote::OutEN() const { return TextOf<PutEN>(*this); }
+std::string clsNote::OutMP() const { return TextOf<PutMP>(*this); }
 
 }  // namespace vivivav

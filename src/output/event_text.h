@@ -1,0 +1,51 @@
+// The writers behind clsNote's text functions, for the line builder, which writes a whole track
+// through one TextWriter and already knows which events are notes. The note after a note is
+// most of any track, so its writer is inline and leaves the rare cases to the others.
+#pragma once
+
+#include <string_view>
+
+#include "music/note.h"
+#include "output/text_writer.h"
+
+namespace vivivav {
+
+// What clsNote::AppendOutStr(out, pre) appends; `isNote` is e.IsNote().
+void WriteEventText(TextWriter& out, const clsNote& e, const clsNote* pre, bool isNote);
+// What clsNote::AppendOutStrSub(out, pre) appends.
+void WriteSettingsChanges(TextWriter& out, const clsNote& e, const clsNote& pre);
+// "<" or ">" for each octave step from o1 to o2.
+void WriteOctave(TextWriter& out, int16_t o1, int16_t o2);
+
+inline bool IsNumberedNote(std::string_view note) {
+  return !note.empty() && (note[0] == 'n' || (note[0] == '@' && note.size() >= 2 && note[1] == 'n'));
+}
+
+// "n40" followed by a length needs the "," or the two numbers would read as one ("n404"); a tie
+// or a dot after it cannot fuse and stays as the effects wrote it. The length is `head` followed
+// by `tail`, so that a default length and its tie need not be joined first.
+inline void WriteNoteWithLength(TextWriter& out, std::string_view note, std::string_view head,
+                                std::string_view tail = {}) {
+  const std::string_view lead = head.empty() ? tail : head;
+  const bool fuses = !lead.empty() && lead[0] != '^' && lead[0] != '.';
+  out.Reserve(note.size() + 1 + head.size() + tail.size());
+  out.Put(note);
+  if (fuses && IsNumberedNote(note) && note.back() != ',') out.Put(',');
+  out.Put(head);
+  if (!tail.empty()) out.Put(tail);
+}
+
+// Whether `e` restates any setting after `pre`: one test for all seven.
+inline bool SettingsDiffer(const clsNote& e, const clsNote& pre) {
+  return ((e.v ^ pre.v) | (e.VR ^ pre.VR) | (e.E ^ pre.E) | (e.Q ^ pre.Q) | (e.EP ^ pre.EP) | (e.EN ^ pre.EN) |
+          (e.MP ^ pre.MP)) != 0;
+}
+
+// WriteEventText(out, e, &pre, true).
+inline void WriteNoteAfter(TextWriter& out, const clsNote& e, const clsNote& pre) {
+  if (SettingsDiffer(e, pre)) WriteSettingsChanges(out, e, pre);
+  if (e.Oct != pre.Oct) WriteOctave(out, e.Oct, pre.Oct);
+  WriteNoteWithLength(out, e.Note, e.Length);
+}
+
+}  // namespace vivivav
