@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "app/settings.h"
 #include "app/track_work.h"
@@ -66,25 +65,6 @@ void ReleaseTrackWork(clsTrack& track) {
   std::vector<clsLine>().swap(track.colLine);
   std::string().swap(track.preStr);
   std::string().swap(track.postStr);
-}
-
-// Below this much output, the track lines are freed at once: a thread costs more.
-constexpr size_t kReleaseAsideFromBytes = 1 << 20;
-
-// The track lines, which the output text holds now, go on another thread while the output is
-// written: freeing the many lines of a long song takes a millisecond or two, which the kernel's
-// work on the file then hides. A conversion told to use one thread uses one here too.
-std::jthread ReleaseTrackLines(Conversion& conv, size_t outputBytes) {
-  std::vector<TextList> lines;
-  for (auto& track : conv.Tracks) lines.push_back(std::move(track->colOut));
-  const size_t threads =
-      conv.session.workerThreads ? conv.session.workerThreads : WorkerThreadsFromEnvironment().value_or(0);
-  if (outputBytes < kReleaseAsideFromBytes || threads == 1) return {};
-  try {
-    return std::jthread([lines = std::move(lines)]() mutable { std::vector<TextList>().swap(lines); });
-  } catch (const std::system_error&) {
-    return {};  // the lines go here, with the task that could not start
-  }
 }
 
 // Every character of track text can become an event of over a hundred bytes, so a source that
@@ -263,7 +243,7 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
     const std::string text = BuildOutputText(conv);
-    const std::jthread releasing = ReleaseTrackLines(conv, text.size());
+    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `text`
     const Encoding encoding = OutputEncodingFor(conv.inputEncoding);
     if (OutPath == kStandardStream)
       WriteToStandardOutput(text, encoding);

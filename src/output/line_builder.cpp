@@ -162,7 +162,7 @@ void WriteOffBarLine(TextWriter& out, int32_t measEnd) {
   const std::string_view open = "/*ずれてる(", close = "/192)*/  ";
   out.Reserve(open.size() + 11 + close.size());
   out.Put(open);
-  char* at = out.Cursor();
+  char* at = out.Cursor(11);
   out.Advance(static_cast<size_t>(std::to_chars(at, at + 11, measEnd).ptr - at));
   out.Put(close);
 }

@@ -21,9 +21,9 @@ constexpr size_t kSettingRoom = 3 + kNumberRoom;
 // All seven settings an event can restate.
 constexpr size_t kSettingsRoom = 7 * kSettingRoom;
 
-// Callers reserve the room of the number.
+// The widest number fits in the room the cursor asks for.
 void PutDec(TextWriter& out, int32_t value) {
-  char* at = out.Cursor();
+  char* at = out.Cursor(kNumberRoom);
   out.Advance(static_cast<size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at));
 }
 

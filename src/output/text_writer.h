@@ -1,10 +1,10 @@
 // Appends to a string through a cursor: a writer asks once for the room a piece of text can
-// take, then copies without a check per append. Event texts are written a few bytes at a
-// time, and a checked append per piece cost more than the copying.
+// take, then copies with no more than one predictable comparison per append. Event texts are
+// written a few bytes at a time, and std::string's append per piece cost more than the copying.
+// Room that was asked for too small only costs a growth, never a write past the end.
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,16 +20,13 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter() { Finish(); }
 
-  // Room for `n` more bytes of the unchecked writes below.
+  // Room for `n` more bytes of the writes below, which then need no growth.
   void Reserve(size_t n) {
     if (text_.size() - used_ < n) Grow(n);
-#ifndef NDEBUG
-    room_ = used_ + n;
-#endif
   }
 
   void Put(std::string_view s) {
-    assert(used_ + s.size() <= room_);
+    Reserve(s.size());
     if (s.size() == 1)
       text_[used_] = s[0];
     else
@@ -37,7 +34,7 @@ class TextWriter {
     used_ += s.size();
   }
   void Put(char c) {
-    assert(used_ < room_);
+    Reserve(1);
     text_[used_++] = c;
   }
   // Reserve and Put in one, for text that is not written often enough to count.
@@ -46,16 +43,16 @@ class TextWriter {
     Put(s);
   }
   void Fill(size_t n, char c) {
-    assert(used_ + n <= room_);
+    Reserve(n);
     std::memset(text_.data() + used_, c, n);
     used_ += n;
   }
-  // The place to write up to `n` reserved bytes directly, then Advance by as many as written.
-  char* Cursor() { return text_.data() + used_; }
-  void Advance(size_t n) {
-    assert(used_ + n <= room_);
-    used_ += n;
+  // The place to write up to `n` bytes directly, then Advance by as many as written.
+  char* Cursor(size_t n) {
+    Reserve(n);
+    return text_.data() + used_;
   }
+  void Advance(size_t n) { used_ = std::min(used_ + n, text_.size()); }
 
   size_t size() const { return used_; }
   std::string_view view() const { return {text_.data(), used_}; }
@@ -72,9 +69,6 @@ class TextWriter {
 
   std::string& text_;
   size_t used_;
-#ifndef NDEBUG
-  size_t room_ = 0;
-#endif
 };
 
 }  // namespace vivivav
