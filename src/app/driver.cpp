@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
-#include <system_error>
 
-#include "app/settings.h"
 #include "app/track_work.h"
 #include "defs/registry.h"
 #include "effects/portamento.h"
