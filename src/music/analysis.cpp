@@ -104,6 +104,8 @@ struct RowFacts {
   bool noteTwo = false;       // "n", "@n": a note by number
   bool tempoTwo = false;      // "@t"
   bool bareDropped = false;   // "@": dropped without an argument
+  bool bracket = false;       // "{" or "}" of a tuplet
+  bool startMarker = false;   // "?"
 };
 
 ArgumentKind KindOf(std::string_view type) {
@@ -130,6 +132,8 @@ const AllRowFacts& Rows() {
       f.noteTwo = c == "n" || c == "@n";
       f.tempoTwo = c == "@t";
       f.bareDropped = c == "@";
+      f.bracket = c == "{" || c == "}";
+      f.startMarker = c == "?";
     }
     return facts;
   }();
@@ -162,7 +166,8 @@ class Cutter {
   }
 
   // The events in the order of the recursive definition: head, the command, tail.
-  NoteList Run() {
+  ParsedText Run() {
+    events_.reserve(index_.Occurrences() + 1);  // at most one event per command and one between
     Cut(0, text_.size(), 0);
     while (!stack_.empty()) {
       const Task task = stack_.back();
@@ -173,12 +178,13 @@ class Cutter {
         Cut(task.lo, task.hi, task.row);
       }
     }
-    return std::move(events_);
+    return std::move(parsed_);
   }
 
  private:
   // Cuts the piece [lo, hi), in which no row before `row` occurs. A command at the very start of
-  // the piece is applied at once and its tail cut in the same loop; otherwise the head goes first.
+  // the piece is applied at once and its tail cut in the same loop; otherwise the command and the
+  // tail wait on the stack while the loop goes on with the head.
   void Cut(size_t lo, size_t hi, size_t row) {
     while (lo < hi) {
       auto hit = index_.FirstRow(row, lo, hi);
@@ -192,14 +198,14 @@ class Cutter {
       // Rows before this one occur nowhere in the piece, and this one not before its first place.
       if (hit->pos == lo) {
         Apply(apply);
+        lo = apply.hi;
+        row = hit->row;
       } else {
         stack_.push_back(Task{apply.hi, hi, 0, 0, static_cast<uint8_t>(hit->row), false});
         stack_.push_back(apply);
-        stack_.push_back(Task{lo, hit->pos, 0, 0, static_cast<uint8_t>(hit->row + 1), false});
-        return;
+        hi = hit->pos;
+        row = hit->row + 1;
       }
-      lo = apply.hi;
-      row = hit->row;
     }
   }
 
@@ -245,10 +251,25 @@ class Cutter {
     // A note always has text; whether a command has is known per row. Either is made in place.
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
+    const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(MakeEvent(*arena_, fresh_));
-    (note ? e.Note : e.str) = f.command;
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
+    if (note) {
+      e.Note = f.command;
+      e.Length = ArgumentText(a);
+      NoteLength(e, at);
+      return;
+    }
+    e.str = f.command;
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+    if (f.bracket) parsed_.brackets.push_back(at);
+    if (f.startMarker) parsed_.startMarker = at;
+  }
+
+  // Notes whose length rounds to nothing are remembered for the message, which comes once the
+  // tuplets have had their say.
+  void NoteLength(const clsNote& e, size_t at) {
+    if (e.IsNote() && !HasDefinedLength(e)) parsed_.undefinedLengths.push_back(at);
   }
 
   // The shared text of an argument. Arguments repeat ("8", "16", "4."), so the parser remembers
@@ -264,7 +285,9 @@ class Cutter {
   }
 
   void Keep(clsNote&& e) {
-    if (e.HasText()) events_.push_back(MakeEvent(*arena_, std::move(e)));
+    if (!e.HasText()) return;
+    events_.push_back(MakeEvent(*arena_, std::move(e)));
+    if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 
   Conversion& conv_;
@@ -282,22 +305,40 @@ class Cutter {
   };
   std::array<RecentArgument, 64> recent_{};
   std::vector<Task> stack_;
-  NoteList events_;
+  ParsedText parsed_;
+  NoteList& events_ = parsed_.events;
 };
 
-// Lengths whose note value rounds to nothing ("%0", "%400", "0.4") count as 0 ticks; say so.
-void ReportUndefinedLengths(Conversion& conv, const NoteList& events) {
-  for (const auto& e : events)
-    if (e->IsNote() && !HasDefinedLength(*e)) conv.AddError("音長を計算できません: " + e->Note + e->OutLen());
+// Lengths whose note value rounds to nothing ("%0", "%400", "0.4") count as 0 ticks; say so, in
+// the order of the events. The members of a tuplet shared out are asked again: they have their
+// share now.
+void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
+  const NoteList& events = parsed.events;
+  const auto report = [&](const clsNote& e) { conv.AddError("音長を計算できません: " + e.Note + e.OutLen()); };
+  const std::vector<size_t>& undefined = parsed.undefinedLengths;
+  size_t next = 0;
+  for (const TupletSpan& t : tuplets) {
+    for (; next < undefined.size() && undefined[next] < t.open; ++next) report(*events[undefined[next]]);
+    while (next < undefined.size() && undefined[next] < t.close) ++next;
+    for (size_t i = t.open + 1; i < t.close; ++i)
+      if (events[i]->IsNote() && !HasDefinedLength(*events[i])) report(*events[i]);
+  }
+  for (; next < undefined.size(); ++next) report(*events[undefined[next]]);
 }
 
-void DropBeforeStartMarker(NoteList& events) {
-  for (size_t k = events.size(); k-- > 0;) {
-    if (events[k]->str == "?") {
-      events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(k));
-      return;
-    }
+// The events from the last start marker "?" on, without the brackets of the tuplets shared out.
+NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
+  NoteList& events = parsed.events;
+  const size_t from = parsed.startMarker == static_cast<size_t>(-1) ? 0 : parsed.startMarker;
+  if (tuplets.empty() && from == 0) return std::move(events);
+  size_t kept = 0, next = 0;
+  for (size_t i = from; i < events.size(); ++i) {
+    while (next < tuplets.size() && tuplets[next].close < i) ++next;
+    if (next < tuplets.size() && (tuplets[next].open == i || tuplets[next].close == i)) continue;
+    events[kept++] = std::move(events[i]);
   }
+  events.resize(kept);
+  return std::move(events);
 }
 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
@@ -341,18 +382,22 @@ std::string CollectedText(const TextList& lines) {
 void clsTrack::Analysis(Conversion& conv) {
   ResetState();
   preStr = CollectedText(colOut);
-  NoteList events = AnalyseText(conv, *this, preStr);
-  ResolveTuplets(conv, events);
-  ReportUndefinedLengths(conv, events);
-  DropBeforeStartMarker(events);
+  ParsedText parsed = ParseText(conv, *this, preStr);
+  const std::vector<TupletSpan> tuplets = ResolveTuplets(conv, parsed.events, parsed.brackets);
+  ReportUndefinedLengths(conv, parsed, tuplets);
+  NoteList events = KeptEvents(parsed, tuplets);
   if (colNote.empty())
     colNote = std::move(events);
   else
     colNote.insert(colNote.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
 
-NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text) {
+ParsedText ParseText(Conversion& conv, clsTrack& track, std::string_view text) {
   return Cutter(conv, track, text).Run();
+}
+
+NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text) {
+  return std::move(ParseText(conv, track, text).events);
 }
 
 std::string ReadArgument(std::string_view text, std::string_view command, int lengthMode) {

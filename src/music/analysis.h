@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "music/note.h"
 
@@ -10,7 +11,17 @@ namespace vivivav {
 
 class Conversion;
 
+// The events of a track's text and what the parser learnt of them as it made them, so that the
+// passes after it need not look at every event again.
+struct ParsedText {
+  NoteList events;
+  std::vector<size_t> brackets;          // the "{" and "}" events, ascending
+  std::vector<size_t> undefinedLengths;  // the notes whose length rounds to nothing, ascending
+  size_t startMarker = static_cast<size_t>(-1);  // the last "?" event, if any
+};
+
 // Events of one piece of a track's text, changing the track's state as it goes.
+ParsedText ParseText(Conversion& conv, clsTrack& track, std::string_view text);
 NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text);
 // The argument after the first occurrence of `command`; lengthMode 1 also takes "%", "^", ".".
 std::string ReadArgument(std::string_view text, std::string_view command, int lengthMode);
@@ -31,8 +42,12 @@ void ChangeTrackState(Conversion& conv, clsTrack& track, std::string_view comman
 // Whether ChangeTrackState does anything for `command`; the parser skips it for the others.
 bool ChangesTrackState(std::string_view command);
 
-// Tuplets resolved into member lengths, both brackets removed; a tuplet that cannot be shared out
-// exactly, a nested one and an unclosed "{" stay as written, with a message.
-void ResolveTuplets(Conversion& conv, NoteList& events);
+// Tuplets resolved into member lengths; a tuplet that cannot be shared out exactly, a nested one
+// and an unclosed "{" stay as written, with a message. `brackets` are the positions of the "{"
+// and "}" events; the result holds those of the tuplets shared out, whose brackets are to go.
+struct TupletSpan {
+  size_t open, close;
+};
+std::vector<TupletSpan> ResolveTuplets(Conversion& conv, NoteList& events, const std::vector<size_t>& brackets);
 
 }  // namespace vivivav

@@ -79,7 +79,10 @@ CommandIndex::CommandIndex(std::string_view text) {
       if ((word & pattern->mask) == pattern->bytes)
         occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
   }
-  for (auto& list : occurrences_) list.push_back(kNowhere);
+  for (auto& list : occurrences_) {
+    occurrenceCount_ += list.size();
+    list.push_back(kNowhere);
+  }
   StartAt(0);
 }
 

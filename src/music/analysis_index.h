@@ -26,6 +26,8 @@ class CommandIndex {
   // The parser asks with `lo` never going back, so each occurrence is passed once; a call with a
   // smaller `lo` than the one before is answered too, after starting over.
   std::optional<Hit> FirstRow(size_t fromRow, size_t lo, size_t hi);
+  // How many occurrences there are of all rows together.
+  size_t Occurrences() const { return occurrenceCount_; }
 
  private:
   static constexpr size_t kRows = CommandTable.size();
@@ -45,6 +47,7 @@ class CommandIndex {
   std::array<size_t, kRows> nextStart_{};
   std::array<size_t, kRows + 1> nextEnd_{};  // and a 0 after the last row, inside every piece
   size_t lo_ = 0;
+  size_t occurrenceCount_ = 0;
 };
 
 // Inline: the parser asks once per event.
