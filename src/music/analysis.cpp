@@ -99,7 +99,8 @@ enum class ArgumentKind : uint8_t { None, One, Length, Two };  // sType "0", "1"
 struct RowFacts {
   SharedText command;  // as the events hold it
   ArgumentKind kind = ArgumentKind::None;
-  bool changesState = false;  // ChangeTrackState does something for it
+  TrackStateChange change;    // what ChangeTrackState does for it
+  bool changesState = false;  // anything
   bool lengthInStr = false;   // a length command without a note: "}", ")", "POR", "TRL"
   bool noteTwo = false;       // "n", "@n": a note by number
   bool tempoTwo = false;      // "@t"
@@ -127,7 +128,8 @@ const AllRowFacts& Rows() {
       RowFacts& f = facts[r];
       f.command = c;
       f.kind = KindOf(CommandTable[r].sType);
-      f.changesState = ChangesTrackState(c);
+      f.change = FindTrackStateChange(c);
+      f.changesState = f.change.table != TrackStateChange::kNone;
       f.lengthInStr = IsLengthCommandWithoutNote(c);
       f.noteTwo = c == "n" || c == "@n";
       f.tempoTwo = c == "@t";
@@ -245,7 +247,7 @@ class Cutter {
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) {
-      ChangeTrackState(conv_, track_, f.command, a);
+      ChangeTrackState(conv_, track_, f.change, f.command, a);
       fresh_.Init(track_);
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
@@ -256,8 +258,9 @@ class Cutter {
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
       e.Note = f.command;
-      e.Length = ArgumentText(a);
-      NoteLength(e, at);
+      RecentArgument& length = ArgumentSlot(a);
+      e.Length = length.text;
+      if (e.IsNote() && !DefinedLength(e, length)) parsed_.undefinedLengths.push_back(at);
       return;
     }
     e.str = f.command;
@@ -272,16 +275,42 @@ class Cutter {
     if (e.IsNote() && !HasDefinedLength(e)) parsed_.undefinedLengths.push_back(at);
   }
 
-  // The shared text of an argument. Arguments repeat ("8", "16", "4."), so the parser remembers
+  // An argument with its shared text. Arguments repeat ("8", "16", "4."), so the parser remembers
   // those of recent short ones and asks the shared pool only for the others.
-  SharedText ArgumentText(std::string_view a) {
-    if (a.size() > sizeof(uint64_t)) return SharedText(a);
+  struct RecentArgument {
+    uint64_t bytes = 0;
+    size_t size = 0;
+    bool filled = false;
+    int8_t defined = -1;  // as a note's own length: whether it is defined, -1 not asked yet
+    SharedText text;
+  };
+  RecentArgument& ArgumentSlot(std::string_view a) {
+    if (a.size() > sizeof(uint64_t)) {
+      longArgument_ = {0, a.size(), true, -1, SharedText(a)};
+      return longArgument_;
+    }
     uint64_t bytes = 0;
     for (char ch : a) bytes = bytes << 8 | static_cast<unsigned char>(ch);
     const uint64_t key = (bytes * 0x9E3779B97F4A7C15ull) ^ a.size();
     RecentArgument& slot = recent_[(key >> 58) % recent_.size()];
-    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, SharedText(a)};
-    return slot.text;
+    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, -1, SharedText(a)};
+    return slot;
+  }
+  SharedText ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
+
+  // HasDefinedLength(e) of a note whose length is `length`, remembered with the argument, or with
+  // the default length for a note without one.
+  bool DefinedLength(const clsNote& e, RecentArgument& length) {
+    if (e.Length.empty()) {
+      if (&e.l.text() != defaultLength_) {
+        defaultLength_ = &e.l.text();
+        defaultLengthDefined_ = HasDefinedLength(e);
+      }
+      return defaultLengthDefined_;
+    }
+    if (e.Length[0] == '^' || e.Length[0] == '.') return HasDefinedLength(e);  // added to the default
+    if (length.defined < 0) length.defined = HasDefinedLength(e);
+    return length.defined != 0;
   }
 
   void Keep(clsNote&& e) {
@@ -297,13 +326,10 @@ class Cutter {
   EventArenaPtr arena_{EventArena::Open()};
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;  // an event as Init makes it from the track's state now
-  struct RecentArgument {
-    uint64_t bytes = 0;
-    size_t size = 0;
-    bool filled = false;
-    SharedText text;
-  };
   std::array<RecentArgument, 64> recent_{};
+  RecentArgument longArgument_;
+  const std::string* defaultLength_ = nullptr;
+  bool defaultLengthDefined_ = true;
   std::vector<Task> stack_;
   ParsedText parsed_;
   NoteList& events_ = parsed_.events;
@@ -331,13 +357,24 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
   NoteList& events = parsed.events;
   const size_t from = parsed.startMarker == static_cast<size_t>(-1) ? 0 : parsed.startMarker;
   if (tuplets.empty() && from == 0) return std::move(events);
-  size_t kept = 0, next = 0;
-  for (size_t i = from; i < events.size(); ++i) {
-    while (next < tuplets.size() && tuplets[next].close < i) ++next;
-    if (next < tuplets.size() && (tuplets[next].open == i || tuplets[next].close == i)) continue;
-    events[kept++] = std::move(events[i]);
+  auto out = events.begin();
+  size_t next = from;  // the first event not yet kept or dropped
+  const auto keepUpTo = [&](size_t to) {
+    if (to <= next) return;
+    out = std::move(events.begin() + static_cast<std::ptrdiff_t>(next), events.begin() + static_cast<std::ptrdiff_t>(to), out);
+    next = to;
+  };
+  for (const TupletSpan& t : tuplets) {
+    if (t.close < from) continue;
+    if (t.open >= from) {
+      keepUpTo(t.open);
+      next = t.open + 1;
+    }
+    keepUpTo(t.close);
+    next = t.close + 1;
   }
-  events.resize(kept);
+  keepUpTo(events.size());
+  events.erase(out, events.end());
   return std::move(events);
 }
 

@@ -1,6 +1,7 @@
 // The track parser: a track's text cut into events by the command table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,15 @@ void KeepEvent(NoteList& list, clsNote&& event);
 void ChangeTrackState(Conversion& conv, clsTrack& track, std::string_view command, std::string_view argument);
 // Whether ChangeTrackState does anything for `command`; the parser skips it for the others.
 bool ChangesTrackState(std::string_view command);
+// The change a command makes, looked up once, so that the parser need not search per event.
+struct TrackStateChange {
+  enum : uint8_t { kNone, kNumber, kOff, kOther };
+  uint8_t table = kNone;
+  uint8_t entry = 0;
+};
+TrackStateChange FindTrackStateChange(std::string_view command);
+void ChangeTrackState(Conversion& conv, clsTrack& track, TrackStateChange change, std::string_view command,
+                      std::string_view argument);
 
 // Tuplets resolved into member lengths; a tuplet that cannot be shared out exactly, a nested one
 // and an unclosed "{" stay as written, with a message. `brackets` are the positions of the "{"
