@@ -62,6 +62,7 @@ const PatternTable& Patterns() {
 }  // namespace
 
 CommandIndex::CommandIndex(std::string_view text) {
+  if (text.size() >= kNowhere32) throw std::length_error("command index: a text of 4 GiB or more");
   const PatternTable& table = Patterns();
   const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = begin + text.size();
@@ -77,11 +78,11 @@ CommandIndex::CommandIndex(std::string_view text) {
     const Pattern* pattern = &table.patterns[table.first[*at]];
     for (const Pattern* last = pattern + count; pattern != last; ++pattern)
       if ((word & pattern->mask) == pattern->bytes)
-        occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
+        occurrences_[pattern->row].push_back(static_cast<uint32_t>(at - begin));
   }
   for (auto& list : occurrences_) {
     occurrenceCount_ += list.size();
-    list.push_back(kNowhere);
+    list.push_back(kNowhere32);
   }
   StartAt(0);
 }
