@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 
 #include "app/conversion.h"
 #include "music/analysis_index.h"
@@ -15,24 +14,12 @@ namespace vivivav {
 
 namespace {
 
-// Which characters an argument takes after its first one, by kind, one bit each: digits always;
-// lengths also take "%", "^" and "."; a hexadecimal number (marked by its first character) takes
-// "a" to "f".
-enum : uint8_t { kDigit = 1, kLengthMark = 2, kHexLetter = 4 };
-constexpr std::array<uint8_t, 256> kLaterArgumentChar = [] {
-  std::array<uint8_t, 256> kinds{};
-  for (char c = '0'; c <= '9'; ++c) kinds[static_cast<unsigned char>(c)] = kDigit;
-  for (char c : {'%', '^', '.'}) kinds[static_cast<unsigned char>(c)] = kLengthMark;
-  for (char c = 'a'; c <= 'f'; ++c) kinds[static_cast<unsigned char>(c)] = kHexLetter;
-  return kinds;
-}();
-
-uint8_t LaterArgumentKinds(bool hex, int lengthMode) {
-  return static_cast<uint8_t>(kDigit | (lengthMode == 1 ? kLengthMark : 0) | (hex ? kHexLetter : 0));
-}
-
+// Whether an argument goes on with `ch` after its first character. Digits always; lengths also
+// take "%", "^" and "."; a hexadecimal number (marked by its first character) takes "a" to "f".
 bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
-  return (kLaterArgumentChar[static_cast<unsigned char>(ch)] & LaterArgumentKinds(hex, lengthMode)) != 0;
+  if (ch >= '0' && ch <= '9') return true;
+  if (ch == '%' || ch == '^' || ch == '.') return lengthMode == 1;
+  return hex && ch >= 'a' && ch <= 'f';
 }
 
 // The same for the first character, which may also be a sign or the "$" or "x" of a hexadecimal
@@ -68,8 +55,7 @@ ArgumentSpans OneArgumentSpans(std::string_view t, size_t i, size_t end, int len
   bool hex = false;
   if (i < end && TakesFirstArgumentChar(t[i], hex, lengthMode)) {
     ++i;
-    const uint8_t kinds = LaterArgumentKinds(hex, lengthMode);
-    while (i < end && (kLaterArgumentChar[static_cast<unsigned char>(t[i])] & kinds) != 0) ++i;
+    while (i < end && TakesLaterArgumentChar(t[i], hex, lengthMode)) ++i;
   }
   s.firstTo = s.secondFrom = s.secondTo = s.end = i;
   return s;
@@ -206,7 +192,7 @@ class Cutter {
       auto hit = index_.FirstRow(row, lo, hi);
       if (!hit) {
         clsNote e = fresh_;
-        e.str = Piece(lo, hi);
+        e.str = text_.substr(lo, hi - lo);
         Keep(std::move(e));
         return;
       }
@@ -224,9 +210,6 @@ class Cutter {
       }
     }
   }
-
-  // The text [from, to), which the cutting keeps inside the text.
-  std::string_view Piece(size_t from, size_t to) const { return std::string_view(text_.data() + from, to - from); }
 
   // The command of `row` at `pos` with its arguments, read up to `hi`.
   Task CommandAt(size_t row, size_t pos, size_t hi) const {
@@ -249,9 +232,9 @@ class Cutter {
       clsNote e = fresh_;
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
-        e.Length = Piece(task.secondFrom, task.hi);
+        e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
       } else {
-        const std::string_view whole = Piece(task.lo, task.hi);
+        const std::string_view whole = text_.substr(task.lo, task.hi - task.lo);
         if (f.tempoTwo) {  // the event itself keeps the tempo before it
           track_.Tempo = whole;
           fresh_.Init(track_);
@@ -261,7 +244,7 @@ class Cutter {
       Keep(std::move(e));
       return;
     }
-    const std::string_view a = Piece(firstFrom, task.firstTo);
+    const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) {
       ChangeTrackState(conv_, track_, f.change, f.command, a);
@@ -395,12 +378,6 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
   return std::move(events);
 }
 
-// Whether some byte of the word is below 33 (a blank, a tab, a line end or another control).
-bool HasByteBelow33(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  return ((word - kOnes * 33) & ~word & (kOnes * 0x80)) != 0;
-}
-
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
 // together once the blanks are gone (a tab between them keeps them), in one pass that copies the
 // runs between such characters whole.
@@ -412,16 +389,7 @@ std::string CollectedText(const TextList& lines) {
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
     size_t run = 0;  // where the current run of plain characters starts
-    for (size_t next = 0; next < line.size();) {
-      if (line.size() - next >= sizeof(uint64_t)) {  // eight plain characters are passed at once
-        uint64_t word;
-        std::memcpy(&word, line.data() + next, sizeof word);
-        if (!HasByteBelow33(word)) {
-          next += sizeof word;
-          continue;
-        }
-      }
-      const size_t i = next++;
+    for (size_t i = 0; i < line.size(); ++i) {
       const char ch = line[i];
       if (static_cast<unsigned char>(ch) > ' ' || (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')) continue;
       if (i > run) {

@@ -315,9 +315,6 @@ TEST(Analysis, DropsBlanksAndLineEndsAsIfOneKindAfterTheOther) {
   const std::vector<TextList> cases = {
       {"c \r \nd"}, {"c\r\t\nd"},         {"\r\r\n\n"}, {"c\r", " \nd"},    {"\t\r\n\t"},
       {"\n\r"},     {"\r", "\n", "\r\n"}, {"ab", "cd"}, {"a\x01 b\tc\x1f"}, {"c4 ", "\r", "", " \nd"},
-      // Long runs of plain characters, passed eight at a time, around blanks at every offset.
-      {"o4l8cdefgab>c<d \r\n", "v10[cdefgab]2\r", "\nq6 @v1d+4.^16 EP1 r8\tn40,8 y1,2 K"},
-      {"\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86 abcdefgh\r", " \nabcdefghijklmnop\x7f\x80\x01xyz"},
   };
   for (const auto& lines : cases) {
     std::string joined;
