@@ -254,7 +254,7 @@ class Cutter {
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(MakeEvent(*arena_, fresh_));
+    clsNote& e = *events_.emplace_back(arena_.Make(fresh_));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
       e.Note = f.command;
@@ -315,7 +315,7 @@ class Cutter {
 
   void Keep(clsNote&& e) {
     if (!e.HasText()) return;
-    events_.push_back(MakeEvent(*arena_, std::move(e)));
+    events_.push_back(arena_.Make(std::move(e)));
     if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 
@@ -323,7 +323,7 @@ class Cutter {
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
-  EventArenaPtr arena_{EventArena::Open()};
+  EventArena arena_;
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;  // an event as Init makes it from the track's state now
   std::array<RecentArgument, 64> recent_{};
