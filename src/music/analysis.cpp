@@ -361,7 +361,8 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
   size_t next = from;  // the first event not yet kept or dropped
   const auto keepUpTo = [&](size_t to) {
     if (to <= next) return;
-    out = std::move(events.begin() + static_cast<std::ptrdiff_t>(next), events.begin() + static_cast<std::ptrdiff_t>(to), out);
+    out = std::move(events.begin() + static_cast<std::ptrdiff_t>(next),
+                    events.begin() + static_cast<std::ptrdiff_t>(to), out);
     next = to;
   };
   for (const TupletSpan& t : tuplets) {

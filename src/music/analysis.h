@@ -16,8 +16,8 @@ class Conversion;
 // passes after it need not look at every event again.
 struct ParsedText {
   NoteList events;
-  std::vector<size_t> brackets;          // the "{" and "}" events, ascending
-  std::vector<size_t> undefinedLengths;  // the notes whose length rounds to nothing, ascending
+  std::vector<size_t> brackets;                  // the "{" and "}" events, ascending
+  std::vector<size_t> undefinedLengths;          // the notes whose length rounds to nothing, ascending
   size_t startMarker = static_cast<size_t>(-1);  // the last "?" event, if any
 };
 

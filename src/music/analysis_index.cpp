@@ -63,7 +63,8 @@ const PatternTable& Patterns() {
         if (c.size() == 1) {
           t.single[byte] = static_cast<uint8_t>(row);
         } else {
-          const unsigned pair = static_cast<unsigned>(byte) | static_cast<unsigned>(static_cast<unsigned char>(c[1])) << 8;
+          const unsigned pair = static_cast<unsigned>(byte) | static_cast<unsigned>(static_cast<unsigned char>(c[1]))
+                                                                  << 8;
           t.longerStarts[pair / 64] |= uint64_t{1} << (pair % 64);
         }
       }

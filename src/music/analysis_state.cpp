@@ -1,7 +1,7 @@
 // The track state changes of the parser's commands, and the conversion of their arguments.
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
