@@ -99,11 +99,14 @@ enum class ArgumentKind : uint8_t { None, One, Length, Two };  // sType "0", "1"
 struct RowFacts {
   SharedText command;  // as the events hold it
   ArgumentKind kind = ArgumentKind::None;
-  bool changesState = false;  // ChangeTrackState does something for it
+  TrackStateChange change;    // what ChangeTrackState does for it
+  bool changesState = false;  // anything
   bool lengthInStr = false;   // a length command without a note: "}", ")", "POR", "TRL"
   bool noteTwo = false;       // "n", "@n": a note by number
   bool tempoTwo = false;      // "@t"
   bool bareDropped = false;   // "@": dropped without an argument
+  bool bracket = false;       // "{" or "}" of a tuplet
+  bool startMarker = false;   // "?"
 };
 
 ArgumentKind KindOf(std::string_view type) {
@@ -125,11 +128,14 @@ const AllRowFacts& Rows() {
       RowFacts& f = facts[r];
       f.command = c;
       f.kind = KindOf(CommandTable[r].sType);
-      f.changesState = ChangesTrackState(c);
+      f.change = FindTrackStateChange(c);
+      f.changesState = f.change.table != TrackStateChange::kNone;
       f.lengthInStr = IsLengthCommandWithoutNote(c);
       f.noteTwo = c == "n" || c == "@n";
       f.tempoTwo = c == "@t";
       f.bareDropped = c == "@";
+      f.bracket = c == "{" || c == "}";
+      f.startMarker = c == "?";
     }
     return facts;
   }();
@@ -162,7 +168,8 @@ class Cutter {
   }
 
   // The events in the order of the recursive definition: head, the command, tail.
-  NoteList Run() {
+  ParsedText Run() {
+    events_.reserve(index_.Occurrences() + 1);  // at most one event per command and one between
     Cut(0, text_.size(), 0);
     while (!stack_.empty()) {
       const Task task = stack_.back();
@@ -173,12 +180,13 @@ class Cutter {
         Cut(task.lo, task.hi, task.row);
       }
     }
-    return std::move(events_);
+    return std::move(parsed_);
   }
 
  private:
   // Cuts the piece [lo, hi), in which no row before `row` occurs. A command at the very start of
-  // the piece is applied at once and its tail cut in the same loop; otherwise the head goes first.
+  // the piece is applied at once and its tail cut in the same loop; otherwise the command and the
+  // tail wait on the stack while the loop goes on with the head.
   void Cut(size_t lo, size_t hi, size_t row) {
     while (lo < hi) {
       auto hit = index_.FirstRow(row, lo, hi);
@@ -192,14 +200,14 @@ class Cutter {
       // Rows before this one occur nowhere in the piece, and this one not before its first place.
       if (hit->pos == lo) {
         Apply(apply);
+        lo = apply.hi;
+        row = hit->row;
       } else {
         stack_.push_back(Task{apply.hi, hi, 0, 0, static_cast<uint8_t>(hit->row), false});
         stack_.push_back(apply);
-        stack_.push_back(Task{lo, hit->pos, 0, 0, static_cast<uint8_t>(hit->row + 1), false});
-        return;
+        hi = hit->pos;
+        row = hit->row + 1;
       }
-      lo = apply.hi;
-      row = hit->row;
     }
   }
 
@@ -239,65 +247,136 @@ class Cutter {
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) {
-      ChangeTrackState(conv_, track_, f.command, a);
+      ChangeTrackState(conv_, track_, f.change, f.command, a);
       fresh_.Init(track_);
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
-    clsNote& e = *events_.emplace_back(MakeEvent(*arena_, fresh_));
-    (note ? e.Note : e.str) = f.command;
+    const size_t at = events_.size();
+    clsNote& e = *events_.emplace_back(arena_.Make(fresh_));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
+    if (note) {
+      e.Note = f.command;
+      RecentArgument& length = ArgumentSlot(a);
+      e.Length = length.text;
+      if (e.IsNote() && !DefinedLength(e, length)) parsed_.undefinedLengths.push_back(at);
+      return;
+    }
+    e.str = f.command;
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+    if (f.bracket) parsed_.brackets.push_back(at);
+    if (f.startMarker) parsed_.startMarker = at;
   }
 
-  // The shared text of an argument. Arguments repeat ("8", "16", "4."), so the parser remembers
+  // Notes whose length rounds to nothing are remembered for the message, which comes once the
+  // tuplets have had their say.
+  void NoteLength(const clsNote& e, size_t at) {
+    if (e.IsNote() && !HasDefinedLength(e)) parsed_.undefinedLengths.push_back(at);
+  }
+
+  // An argument with its shared text. Arguments repeat ("8", "16", "4."), so the parser remembers
   // those of recent short ones and asks the shared pool only for the others.
-  SharedText ArgumentText(std::string_view a) {
-    if (a.size() > sizeof(uint64_t)) return SharedText(a);
+  struct RecentArgument {
+    uint64_t bytes = 0;
+    size_t size = 0;
+    bool filled = false;
+    int8_t defined = -1;  // as a note's own length: whether it is defined, -1 not asked yet
+    SharedText text;
+  };
+  RecentArgument& ArgumentSlot(std::string_view a) {
+    if (a.size() > sizeof(uint64_t)) {
+      longArgument_ = {0, a.size(), true, -1, SharedText(a)};
+      return longArgument_;
+    }
     uint64_t bytes = 0;
     for (char ch : a) bytes = bytes << 8 | static_cast<unsigned char>(ch);
     const uint64_t key = (bytes * 0x9E3779B97F4A7C15ull) ^ a.size();
     RecentArgument& slot = recent_[(key >> 58) % recent_.size()];
-    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, SharedText(a)};
-    return slot.text;
+    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, -1, SharedText(a)};
+    return slot;
+  }
+  SharedText ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
+
+  // HasDefinedLength(e) of a note whose length is `length`, remembered with the argument, or with
+  // the default length for a note without one.
+  bool DefinedLength(const clsNote& e, RecentArgument& length) {
+    if (e.Length.empty()) {
+      if (&e.l.text() != defaultLength_) {
+        defaultLength_ = &e.l.text();
+        defaultLengthDefined_ = HasDefinedLength(e);
+      }
+      return defaultLengthDefined_;
+    }
+    if (e.Length[0] == '^' || e.Length[0] == '.') return HasDefinedLength(e);  // added to the default
+    if (length.defined < 0) length.defined = HasDefinedLength(e);
+    return length.defined != 0;
   }
 
   void Keep(clsNote&& e) {
-    if (e.HasText()) events_.push_back(MakeEvent(*arena_, std::move(e)));
+    if (!e.HasText()) return;
+    events_.push_back(arena_.Make(std::move(e)));
+    if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 
   Conversion& conv_;
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
-  EventArenaPtr arena_{EventArena::Open()};
+  EventArena arena_;
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;  // an event as Init makes it from the track's state now
-  struct RecentArgument {
-    uint64_t bytes = 0;
-    size_t size = 0;
-    bool filled = false;
-    SharedText text;
-  };
   std::array<RecentArgument, 64> recent_{};
+  RecentArgument longArgument_;
+  const std::string* defaultLength_ = nullptr;
+  bool defaultLengthDefined_ = true;
   std::vector<Task> stack_;
-  NoteList events_;
+  ParsedText parsed_;
+  NoteList& events_ = parsed_.events;
 };
 
-// Lengths whose note value rounds to nothing ("%0", "%400", "0.4") count as 0 ticks; say so.
-void ReportUndefinedLengths(Conversion& conv, const NoteList& events) {
-  for (const auto& e : events)
-    if (e->IsNote() && !HasDefinedLength(*e)) conv.AddError("音長を計算できません: " + e->Note + e->OutLen());
+// Lengths whose note value rounds to nothing ("%0", "%400", "0.4") count as 0 ticks; say so, in
+// the order of the events. The members of a tuplet shared out are asked again: they have their
+// share now.
+void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
+  const NoteList& events = parsed.events;
+  const auto report = [&](const clsNote& e) { conv.AddError("音長を計算できません: " + e.Note + e.OutLen()); };
+  const std::vector<size_t>& undefined = parsed.undefinedLengths;
+  size_t next = 0;
+  for (const TupletSpan& t : tuplets) {
+    for (; next < undefined.size() && undefined[next] < t.open; ++next) report(*events[undefined[next]]);
+    while (next < undefined.size() && undefined[next] < t.close) ++next;
+    for (size_t i = t.open + 1; i < t.close; ++i)
+      if (events[i]->IsNote() && !HasDefinedLength(*events[i])) report(*events[i]);
+  }
+  for (; next < undefined.size(); ++next) report(*events[undefined[next]]);
 }
 
-void DropBeforeStartMarker(NoteList& events) {
-  for (size_t k = events.size(); k-- > 0;) {
-    if (events[k]->str == "?") {
-      events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(k));
-      return;
+// The events from the last start marker "?" on, without the brackets of the tuplets shared out.
+NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
+  NoteList& events = parsed.events;
+  const size_t from = parsed.startMarker == static_cast<size_t>(-1) ? 0 : parsed.startMarker;
+  if (tuplets.empty() && from == 0) return std::move(events);
+  auto out = events.begin();
+  size_t next = from;  // the first event not yet kept or dropped
+  const auto keepUpTo = [&](size_t to) {
+    if (to <= next) return;
+    out = std::move(events.begin() + static_cast<std::ptrdiff_t>(next),
+                    events.begin() + static_cast<std::ptrdiff_t>(to), out);
+    next = to;
+  };
+  for (const TupletSpan& t : tuplets) {
+    if (t.close < from) continue;
+    if (t.open >= from) {
+      keepUpTo(t.open);
+      next = t.open + 1;
     }
+    keepUpTo(t.close);
+    next = t.close + 1;
   }
+  keepUpTo(events.size());
+  events.erase(out, events.end());
+  return std::move(events);
 }
 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
@@ -341,18 +420,22 @@ std::string CollectedText(const TextList& lines) {
 void clsTrack::Analysis(Conversion& conv) {
   ResetState();
   preStr = CollectedText(colOut);
-  NoteList events = AnalyseText(conv, *this, preStr);
-  ResolveTuplets(conv, events);
-  ReportUndefinedLengths(conv, events);
-  DropBeforeStartMarker(events);
+  ParsedText parsed = ParseText(conv, *this, preStr);
+  const std::vector<TupletSpan> tuplets = ResolveTuplets(conv, parsed.events, parsed.brackets);
+  ReportUndefinedLengths(conv, parsed, tuplets);
+  NoteList events = KeptEvents(parsed, tuplets);
   if (colNote.empty())
     colNote = std::move(events);
   else
     colNote.insert(colNote.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
 
-NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text) {
+ParsedText ParseText(Conversion& conv, clsTrack& track, std::string_view text) {
   return Cutter(conv, track, text).Run();
+}
+
+NoteList AnalyseText(Conversion& conv, clsTrack& track, std::string_view text) {
+  return std::move(ParseText(conv, track, text).events);
 }
 
 std::string ReadArgument(std::string_view text, std::string_view command, int lengthMode) {

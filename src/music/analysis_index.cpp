@@ -33,11 +33,19 @@ uint32_t WordAt(std::string_view text, size_t p) {
 struct PatternTable {
   std::array<uint8_t, 256> first{}, count{};
   std::array<Pattern, CommandTable.size()> patterns{};
+  // Most places hold a note letter followed by a length, where only the one-byte command can
+  // stand: per pair of first two bytes, whether a longer command starts with them, and per byte
+  // its one-byte command (kNoCommand: none).
+  std::array<uint64_t, 65536 / 64> longerStarts{};
+  std::array<uint8_t, 256> single{};
+  bool LongerStarts(unsigned pair) const { return (longerStarts[pair / 64] >> (pair % 64) & 1) != 0; }
 };
+constexpr uint8_t kNoCommand = 0xff;
 
 const PatternTable& Patterns() {
   static const PatternTable table = [] {
     PatternTable t;
+    t.single.fill(kNoCommand);
     size_t n = 0;
     for (size_t byte = 0; byte < 256; ++byte) {
       t.first[byte] = static_cast<uint8_t>(n);
@@ -52,6 +60,13 @@ const PatternTable& Patterns() {
         }
         t.patterns[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row)};
         ++t.count[byte];
+        if (c.size() == 1) {
+          t.single[byte] = static_cast<uint8_t>(row);
+        } else {
+          const unsigned pair = static_cast<unsigned>(byte) | static_cast<unsigned>(static_cast<unsigned char>(c[1]))
+                                                                  << 8;
+          t.longerStarts[pair / 64] |= uint64_t{1} << (pair % 64);
+        }
       }
     }
     return t;
@@ -62,6 +77,7 @@ const PatternTable& Patterns() {
 }  // namespace
 
 CommandIndex::CommandIndex(std::string_view text) {
+  if (text.size() >= kNowhere32) throw std::length_error("command index: a text of 4 GiB or more");
   const PatternTable& table = Patterns();
   const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = begin + text.size();
@@ -69,6 +85,11 @@ CommandIndex::CommandIndex(std::string_view text) {
   for (const unsigned char* at = begin; at != end; ++at) {
     const size_t count = table.count[*at];
     if (count == 0) continue;  // most bytes: digits, "^", "."
+    const unsigned second = at + 1 != end ? at[1] : 0;
+    if (!table.LongerStarts(*at | second << 8)) {
+      if (table.single[*at] != kNoCommand) occurrences_[table.single[*at]].push_back(static_cast<uint32_t>(at - begin));
+      continue;
+    }
     uint32_t word;
     if (at < wholeWordsEnd)
       std::memcpy(&word, at, sizeof word);
@@ -77,9 +98,12 @@ CommandIndex::CommandIndex(std::string_view text) {
     const Pattern* pattern = &table.patterns[table.first[*at]];
     for (const Pattern* last = pattern + count; pattern != last; ++pattern)
       if ((word & pattern->mask) == pattern->bytes)
-        occurrences_[pattern->row].push_back(static_cast<size_t>(at - begin));
+        occurrences_[pattern->row].push_back(static_cast<uint32_t>(at - begin));
   }
-  for (auto& list : occurrences_) list.push_back(kNowhere);
+  for (auto& list : occurrences_) {
+    occurrenceCount_ += list.size();
+    list.push_back(kNowhere32);
+  }
   StartAt(0);
 }
 

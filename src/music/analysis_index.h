@@ -26,6 +26,8 @@ class CommandIndex {
   // The parser asks with `lo` never going back, so each occurrence is passed once; a call with a
   // smaller `lo` than the one before is answered too, after starting over.
   std::optional<Hit> FirstRow(size_t fromRow, size_t lo, size_t hi);
+  // How many occurrences there are of all rows together.
+  size_t Occurrences() const { return occurrenceCount_; }
 
  private:
   static constexpr size_t kRows = CommandTable.size();
@@ -36,24 +38,26 @@ class CommandIndex {
   // Moves the row on to its first occurrence at or after lo.
   void Advance(size_t row, size_t lo);
 
-  // Per row its occurrences, ascending and ended by kNowhere.
-  std::array<std::vector<size_t>, kRows> occurrences_;
+  // Per row its occurrences, ascending and ended by kNowhere32 (a text is shorter than 4 GiB).
+  static constexpr uint32_t kNowhere32 = static_cast<uint32_t>(-1);
+  std::array<std::vector<uint32_t>, kRows> occurrences_;
   // Per row its current occurrence and where that starts and ends (kNowhere: none left). A row
   // moves on only when a split finds its occurrence ending inside the piece, so a split mostly
   // just reads the ends of the rows in one short run.
-  std::array<const size_t*, kRows> cursor_{};
+  std::array<const uint32_t*, kRows> cursor_{};
   std::array<size_t, kRows> nextStart_{};
   std::array<size_t, kRows + 1> nextEnd_{};  // and a 0 after the last row, inside every piece
   size_t lo_ = 0;
+  size_t occurrenceCount_ = 0;
 };
 
 // Inline: the parser asks once per event.
 inline void CommandIndex::Advance(size_t row, size_t lo) {
-  const size_t* c = cursor_[row];
-  while (*c < lo) ++c;  // the list ends in kNowhere
+  const uint32_t* c = cursor_[row];
+  while (*c < lo) ++c;  // the list ends in kNowhere32, past every place of the text
   cursor_[row] = c;
-  nextStart_[row] = *c;
-  nextEnd_[row] = *c == kNowhere ? kNowhere : *c + CommandTable[row].sString.size();
+  nextStart_[row] = *c == kNowhere32 ? kNowhere : *c;
+  nextEnd_[row] = *c == kNowhere32 ? kNowhere : *c + CommandTable[row].sString.size();
 }
 
 inline std::optional<CommandIndex::Hit> CommandIndex::FirstRow(size_t fromRow, size_t lo, size_t hi) {

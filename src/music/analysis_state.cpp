@@ -1,6 +1,7 @@
 // The track state changes of the parser's commands, and the conversion of their arguments.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -113,23 +114,35 @@ constexpr OtherCommand kOtherCommands[] = {
 
 }  // namespace
 
-bool ChangesTrackState(std::string_view c) {
-  for (const auto& n : kNumberCommands)
-    if (c == n.command) return true;
-  for (const auto& off : kOffCommands)
-    if (c == off.command) return true;
-  for (const auto& other : kOtherCommands)
-    if (c == other.command) return true;
-  return false;
+TrackStateChange FindTrackStateChange(std::string_view c) {
+  for (size_t i = 0; i < std::size(kNumberCommands); ++i)
+    if (c == kNumberCommands[i].command) return {TrackStateChange::kNumber, static_cast<uint8_t>(i)};
+  for (size_t i = 0; i < std::size(kOffCommands); ++i)
+    if (c == kOffCommands[i].command) return {TrackStateChange::kOff, static_cast<uint8_t>(i)};
+  for (size_t i = 0; i < std::size(kOtherCommands); ++i)
+    if (c == kOtherCommands[i].command) return {TrackStateChange::kOther, static_cast<uint8_t>(i)};
+  return {};
+}
+
+bool ChangesTrackState(std::string_view c) { return FindTrackStateChange(c).table != TrackStateChange::kNone; }
+
+void ChangeTrackState(Conversion& conv, clsTrack& t, TrackStateChange change, std::string_view c, std::string_view a) {
+  switch (change.table) {
+    case TrackStateChange::kNumber: {
+      const NumberCommand& n = kNumberCommands[change.entry];
+      return Set(t.*n.field, Argument16(conv, c, a, n.offset, n.reportEmpty));
+    }
+    case TrackStateChange::kOff:
+      return void(t.*kOffCommands[change.entry].field = 255);
+    case TrackStateChange::kOther:
+      return kOtherCommands[change.entry].change(conv, t, c, a);
+    default:
+      return;
+  }
 }
 
 void ChangeTrackState(Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) {
-  for (const auto& n : kNumberCommands)
-    if (c == n.command) return Set(t.*n.field, Argument16(conv, c, a, n.offset, n.reportEmpty));
-  for (const auto& off : kOffCommands)
-    if (c == off.command) return void(t.*off.field = 255);
-  for (const auto& other : kOtherCommands)
-    if (c == other.command) return other.change(conv, t, c, a);
+  ChangeTrackState(conv, t, FindTrackStateChange(c), c, a);
 }
 
 }  // namespace vivivav

@@ -25,7 +25,6 @@ std::string WrittenText(const NoteList& events, size_t from, size_t to) {
 }
 
 bool IsOpen(const clsNote& e) { return e.str.size() == 1 && e.str[0] == '{'; }
-bool IsClose(const clsNote& e) { return e.str.size() == 1 && e.str[0] == '}'; }
 
 // The brackets of a track, few among its events, paired among themselves.
 struct Brackets {
@@ -34,10 +33,9 @@ struct Brackets {
   std::vector<bool> nested;        // for a closed "{": inside another closed pair or holding one
 };
 
-Brackets PairBrackets(const NoteList& events) {
+Brackets PairBrackets(const NoteList& events, const std::vector<size_t>& brackets) {
   Brackets b;
-  for (size_t i = 0; i < events.size(); ++i)
-    if (IsOpen(*events[i]) || IsClose(*events[i])) b.at.push_back(i);
+  b.at = brackets;
   const size_t n = b.at.size();
   b.closeOf.assign(n, kNone);
   b.nested.assign(n, false);
@@ -93,26 +91,11 @@ bool ShareOut(Conversion& conv, Shares& shares, NoteList& events, size_t open, s
   return true;
 }
 
-// Drops the events at `removed` (ascending) and keeps the others in order.
-void RemoveAt(NoteList& events, const std::vector<size_t>& removed) {
-  if (removed.empty()) return;
-  size_t kept = 0, next = 0;
-  for (size_t i = 0; i < events.size(); ++i) {
-    if (next < removed.size() && removed[next] == i) {
-      ++next;
-      continue;
-    }
-    if (kept != i) events[kept] = std::move(events[i]);
-    ++kept;
-  }
-  events.resize(kept);
-}
-
 }  // namespace
 
-void ResolveTuplets(Conversion& conv, NoteList& events) {
-  const Brackets b = PairBrackets(events);
-  std::vector<size_t> removed;
+std::vector<TupletSpan> ResolveTuplets(Conversion& conv, NoteList& events, const std::vector<size_t>& brackets) {
+  const Brackets b = PairBrackets(events, brackets);
+  std::vector<TupletSpan> resolved;
   Shares shares;
   size_t from = 0;  // brackets before this event belong to a group already dealt with
   for (size_t k = 0; k < b.at.size(); ++k) {
@@ -129,12 +112,9 @@ void ResolveTuplets(Conversion& conv, NoteList& events) {
       conv.AddError("連符の入れ子には対応していません: " + WrittenText(events, i, c));
       continue;  // the whole group stays as written
     }
-    if (ShareOut(conv, shares, events, i, c)) {
-      removed.push_back(i);
-      removed.push_back(c);
-    }
+    if (ShareOut(conv, shares, events, i, c)) resolved.push_back({i, c});
   }
-  RemoveAt(events, removed);
+  return resolved;
 }
 
 }  // namespace vivivav

@@ -12,13 +12,13 @@ TEST(EventArena, EventsAreDistinctAlignedAndOutliveTheirParse) {
   constexpr int kCount = 1000;  // several blocks
   NotePtr last;
   {
-    EventArenaPtr arena(EventArena::Open());
+    EventArena arena;
     NoteList events;
     for (int i = 0; i < kCount; ++i) {
       clsNote e;
       e.Oct = static_cast<int16_t>(i);
       e.Note = "c";
-      events.push_back(MakeEvent(*arena, std::move(e)));
+      events.push_back(arena.Make(std::move(e)));
     }
     for (int i = 0; i < kCount; ++i) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(events[i].get()) % alignof(clsNote), 0u);
