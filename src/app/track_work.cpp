@@ -105,10 +105,11 @@ void ForEachTrack(Conversion& conv, size_t count, const TrackStep& work, const T
   Queue queue(count);
   std::vector<std::thread> helpers;
   const size_t threads = ThreadCount(conv, count);
+  helpers.reserve(threads);  // so that only starting a thread can fail below, never the vector
   // Threads that cannot be started leave their share to the others.
   try {
     for (size_t t = 1; t < threads; ++t) helpers.emplace_back([&] { RunWork(queue, slots, work); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for one
   }
   if (!first) {
     queue.MarkReady(count);
