@@ -43,19 +43,6 @@ void WriteToStandardOutput(const std::string& text, Encoding encoding) {
     throw ConversionFailure("standard output: " + error);
 }
 
-void WriteOutputFile(const std::string& path, const std::string& text, Encoding encoding) {
-  std::string error;
-  bool ok = false;
-  // UTF-8 and ASCII are written as they are: no second copy of a large output.
-  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii) {
-    ok = WriteBytesAtomic(path, text, error);
-  } else {
-    std::string bytes;
-    ok = EncodeText(text, encoding, bytes, error) && WriteBytesAtomic(path, bytes, error);
-  }
-  if (!ok) throw ConversionFailure(path + ": cannot write: " + error);
-}
-
 // What the output needs of a track is its lines; its events, source lines and texts can go once
 // those are made, so that the song is not held in every form at once.
 void ReleaseTrackWork(clsTrack& track) {
@@ -160,8 +147,9 @@ std::vector<std::string> DefinitionLines(Conversion& conv) {
   return lines;
 }
 
-// ForEachOutputLine with the definition lines made already; a template, so that the text of a
-// long song is not assembled through a call of a std::function per line.
+// Each line of the output file in order: header lines, definition lines (made already), then the
+// tracks in the layout that iLine chooses. A track line comes as its letter and its text (written
+// with a blank between them); other lines have no letter.
 template <class Sink>
 void ForEachLine(const Conversion& conv, const std::vector<std::string>& definitions, Sink&& sink) {
   const int64_t iLine = conv.settings().iLine;
@@ -192,11 +180,9 @@ void ForEachLine(const Conversion& conv, const std::vector<std::string>& definit
 
 }  // namespace
 
-void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink) { ForEachLine(conv, DefinitionLines(conv), sink); }
-
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
   std::vector<std::string> out;
-  ForEachOutputLine(conv, [&](std::string_view track, std::string_view line) {
+  ForEachLine(conv, DefinitionLines(conv), [&](std::string_view track, std::string_view line) {
     std::string& text = out.emplace_back();
     if (!track.empty()) text.append(track).append(" ");
     text.append(line);
@@ -245,8 +231,8 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     const Encoding encoding = OutputEncodingFor(conv.inputEncoding);
     if (OutPath == kStandardStream)
       WriteToStandardOutput(text, encoding);
-    else
-      WriteOutputFile(OutPath, text, encoding);
+    else if (std::string error; !WriteTextAtomic(OutPath, text, encoding, error))
+      throw ConversionFailure(OutPath + ": cannot write: " + error);
     outcome.written = true;
   } catch (const ConversionStop& stop) {
     outcome.stopped = true;

@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/conversion.h"
@@ -39,13 +37,8 @@ void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun
 void AnalysisStage(Conversion& conv);
 void EffectsStage(Conversion& conv);
 
-// Each line of the output file in order: header lines, definition lines, then the tracks in the
-// layout that iLine chooses. A track line comes as its letter and its text (written with a blank
-// between them); other lines have no letter.
-using OutputLineSink = std::function<void(std::string_view track, std::string_view line)>;
-void ForEachOutputLine(Conversion& conv, const OutputLineSink& sink);
-
-// Those lines as strings, and as the text of the file (every line ending in CR LF).
+// The lines of the output file: header lines, definition lines, then the tracks in the layout
+// that iLine chooses; and the same as the text of the file (every line ending in CR LF).
 std::vector<std::string> BuildOutputLines(Conversion& conv);
 std::string BuildOutputText(Conversion& conv);
 

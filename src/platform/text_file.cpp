@@ -230,6 +230,10 @@ bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>
     utf8 += line;
     utf8 += lineEnd;
   }
+  return WriteTextAtomic(path, utf8, encoding, error);
+}
+
+bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error) {
   // UTF-8 and ASCII are written as they are: no second copy of a large output.
   if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii) return WriteBytesAtomic(path, utf8, error);
   std::string bytes;

@@ -43,6 +43,9 @@ bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std:
 bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,
                          std::string& error, std::string_view lineEnd = "\r\n");
 
+// Writes UTF-8 text, encoded, whole or not at all, as above.
+bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error);
+
 // Writes bytes whole or not at all, as above.
 bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error);
 
