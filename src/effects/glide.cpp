@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "music/command_table.h"
 #include "music/length.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "defs/envelope.h"
-#include "music/note.h"
+#include "core/envelope.h"
+#include "core/note.h"
 
 namespace vivivav {
 

@@ -4,11 +4,11 @@
 #include <functional>
 #include <unordered_map>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "defs/registry.h"
 #include "effects/emptied_events.h"
 #include "effects/glide.h"
-#include "music/note.h"
 
 namespace vivivav {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/conversion.h"
-#include "music/note.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "output/event_text.h"
 #include "output/frame_calc.h"
 #include "output/text_writer.h"
