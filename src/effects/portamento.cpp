@@ -125,7 +125,7 @@ void TrackGlides::Join(clsTrack& track) {
 void TrackGlides::JoinAll() {
   NoteList& events = track_->colNote;
   GlideMemo memo;
-  // Equal texts are one object: a marker is found by the address of its text.
+  // A marker's text is one word to compare.
   const SharedText marker("*");
   std::vector<uint32_t> markers;
   for (size_t i = 0; i < events.size(); ++i)
