@@ -82,12 +82,6 @@ size_t SlotOf(uint64_t key, size_t n) {
   return static_cast<size_t>(key ^ (key >> 31)) & (n - 1);
 }
 
-// Frames and period differences all fit in 16 bits.
-uint64_t ShapeKey(const GlideShape& g) {
-  return (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
-         static_cast<uint16_t>(g.steps);
-}
-
 }  // namespace
 
 int16_t GlideMemo::NoteNum(const clsNote& n) {
