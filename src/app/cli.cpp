@@ -32,8 +32,8 @@ CliRequest WatchRequest(const std::vector<std::string>& words) {
   if (words.size() < 2) return Usage("--watch needs IN and OUT");
   CliRequest r;
   r.action = CliAction::Watch;
-  r.InPath = TrimBlanks(words[0]);
-  r.OutPath = TrimBlanks(words[1]);
+  r.InPath = words[0];
+  r.OutPath = words[1];
   if (r.InPath == kStandardStream || r.OutPath == kStandardStream)
     return Usage("--watch needs files, not standard input or output");
   return r;
@@ -43,7 +43,7 @@ CliRequest MakeRequest(const std::vector<std::string>& words) {
   if (words.empty()) return Usage("--make needs at least one file");
   CliRequest r;
   r.action = CliAction::Make;
-  for (const auto& w : words) r.makeFiles.push_back(TrimBlanks(w));
+  for (const auto& w : words) r.makeFiles.push_back(w);
   for (const auto& f : r.makeFiles)
     if (f == kStandardStream) return Usage("--make needs files, not standard input");
   return r;
@@ -102,12 +102,12 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   if (words.size() <= 1) {
     r.action = CliAction::Window;
     // A desktop "open with" passes the one file; any other single word is ignored as ever.
-    if (words.size() == 1 && NamesAFile(TrimBlanks(words[0]))) r.windowFiles = {TrimBlanks(words[0])};
+    if (words.size() == 1 && NamesAFile(words[0])) r.windowFiles = {words[0]};
     return r;
   }
   r.action = CliAction::Convert;
-  r.InPath = TrimBlanks(words[0]);
-  r.OutPath = TrimBlanks(words[1]);
+  r.InPath = words[0];
+  r.OutPath = words[1];
   return r;
 }
 

@@ -25,12 +25,14 @@ TEST(Options, ParseTable) {
       {{"a", "b", "c"}, CliAction::Convert, "a", "b", {}},
       {{"--", "--help", "b"}, CliAction::Convert, "--help", "b", {}},
       {{"-", "-"}, CliAction::Convert, "-", "-", {}},
-      {{"--watch", " in.mml ", "out.mml", "more"}, CliAction::Watch, "in.mml", "out.mml", {}},
+      // Names are taken exactly as given: " in.mml " is a name with blanks in it.
+      {{"--watch", " in.mml ", "out.mml", "more"}, CliAction::Watch, " in.mml ", "out.mml", {}},
+      {{" a", "b "}, CliAction::Convert, " a", "b ", {}},
       {{"--watch", "in.mml"}, CliAction::BadUsage, "", "", {}},
       {{"--watch", "-", "out.mml"}, CliAction::BadUsage, "", "", {}},
       {{"--watch", "--make", "a", "b"}, CliAction::BadUsage, "", "", {}},
       {{"--make"}, CliAction::BadUsage, "", "", {}},
-      {{"--make", "a.mml", " b c.mml ", "--x"}, CliAction::Make, "", "", {"a.mml", "b c.mml", "--x"}},
+      {{"--make", "a.mml", " b c.mml ", "--x"}, CliAction::Make, "", "", {"a.mml", " b c.mml ", "--x"}},
       {{"--bogus", "a", "b"}, CliAction::BadOption, "", "", {}},
       {{"--version", "--bogus"}, CliAction::Version, "", "", {}},
   };
