@@ -47,6 +47,7 @@ std::optional<int32_t> TryRoundToInt32(double x);
 std::string TrimBlanks(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Inline, as it is asked in the inner loops of every stage: most texts asked about are a command
 // or a note of a few characters, compared in place rather than by setting up a search.
 inline bool Contains(std::string_view text, std::string_view part) {
