@@ -134,16 +134,16 @@ void EffectsStage(Conversion& conv) {
   auto rest = [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     glides[i].CloseUp();
-    const bool kept = !rebuilt(i);
+    const bool asWritten = !rebuilt(i);
     // Joined ties do not count: the downstream compiler joins "&" ties itself.
-    bool lost = kept && track.colNote != before[i];
+    bool lost = asWritten && track.colNote != before[i];
     if (s.Delay == 1) {
       track.Merge(trackConv);
-      if (kept && !lost) before[i] = track.colNote;
+      if (asWritten && !lost) before[i] = track.colNote;
       track.Delay(trackConv);
-      lost = lost || (kept && track.colNote != before[i]);
+      lost = lost || (asWritten && track.colNote != before[i]);
     }
-    if (!kept) {
+    if (!asWritten) {
       track.MakecolOut(trackConv);
     } else if (lost) {
       // Glides and echo rewrote events that this track's output, kept as written, never shows.

@@ -72,7 +72,7 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
   // A marker behind a "/" is inside the comment. A line without a marker is not made upper
   // case to look for one.
   const std::string_view code = std::string_view(line).substr(0, line.find('/'));
-  if (MayHoldMarker(code) && FindMarker(ToUpperAscii(std::string(code)), at, size, parts.label, parts.jump)) {
+  if (MayHoldMarker(code) && FindMarker(ToUpperAscii(code), at, size, parts.label, parts.jump)) {
     parts.afterMarker = line.substr(at + size);
     line.resize(at);
   }
