@@ -15,6 +15,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -88,6 +89,11 @@ bool WriteAll(int fd, std::string_view bytes, std::string& error) {
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, size_t{1} << 30));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // a full pipe handed over non-blocking
+      struct pollfd ready = {fd, POLLOUT, 0};
+      ::poll(&ready, 1, -1);
+      continue;
+    }
     if (n <= 0) {
       error = n < 0 ? Why(errno) : "nothing written";
       return false;
@@ -266,7 +272,7 @@ bool WriteThrough(const fs::path& target, const wchar_t* mode, std::string_view 
 bool Replace(const fs::path& target, std::string_view bytes, std::string& error) {
   const fs::path temp = TemporaryNameBeside(target, kNameMax);
   TempFileGuard guard(temp.string());
-  std::FILE* f = _wfopen(temp.c_str(), L"wbx");
+  std::FILE* f = _wfopen(temp.c_str(), L"wb");
   if (!f) {
     error = InFolder(errno, target);
     return false;
