@@ -21,8 +21,8 @@ class SettingsWindowTest : public QObject {
   WarningLog warnings;
   std::string ini;
 
-  std::unique_ptr<frmINI> Open(const std::string& path) {
-    auto window = std::make_unique<frmINI>(session, path);
+  std::unique_ptr<frmINI> Open(const std::string& path, SettingsOrigin origin = SettingsOrigin::IniOption) {
+    auto window = std::make_unique<frmINI>(session, SettingsLocation{path, origin});
     window->showWarning = warnings.shower();
     window->show();
     return window;
