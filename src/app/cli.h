@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "app/settings.h"
+#include "core/session.h"
 
 namespace vivivav {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <new>
 
-#include "app/track_work.h"
+#include "core/track_work.h"
 #include "defs/registry.h"
 #include "effects/portamento.h"
 #include "music/command_table.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
@@ -176,15 +176,6 @@ bool SaveSettings(const Settings& s, const SettingsLocation& location, std::stri
 bool InDeveloperMode() {
   const char* env = std::getenv("VIVIVAV_DEVELOPER");
   return env && std::string(env) == "1";
-}
-
-std::optional<size_t> WorkerThreadsFromEnvironment() {
-  const char* env = std::getenv("VIVIVAV_THREADS");
-  if (!env) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long n = std::strtoul(env, &end, 10);
-  if (end == env || *end != '\0' || n < 1 || n > 256) return std::nullopt;
-  return static_cast<size_t>(n);
 }
 
 void ApplyDeveloperOverrides(Settings& s) {

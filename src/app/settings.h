@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/settings_location.h"
-#include "app/settings_values.h"
+#include "core/settings_values.h"
 
 namespace vivivav {
 
@@ -85,9 +85,6 @@ bool SaveSettings(const Settings& settings, const SettingsLocation& location, st
 
 // On when VIVIVAV_DEVELOPER is 1.
 bool InDeveloperMode();
-
-// Threads for the tracks of a conversion as VIVIVAV_THREADS asks: a number from 1 to 256, else none.
-std::optional<size_t> WorkerThreadsFromEnvironment();
 
 // The overrides that developer mode applies to a command-line run (never written to the file).
 void ApplyDeveloperOverrides(Settings& settings);

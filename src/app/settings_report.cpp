@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/common.h"
+#include "core/common.h"
 
 namespace vivivav {
 

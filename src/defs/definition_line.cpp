@@ -4,8 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "app/common.h"
-#include "app/conversion.h"
+#include "core/common.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/conversion.h"
-#include "app/track_work.h"
+#include "core/conversion.h"
+#include "core/track_work.h"
 #include "defs/registry.h"
 
 namespace vivivav {

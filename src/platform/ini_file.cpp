@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/common.h"
+#include "platform/ascii_text.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 

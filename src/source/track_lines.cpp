@@ -1,6 +1,6 @@
 #include "source/track_lines.h"
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "source/accidentals.h"
 #include "source/macros.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/batch_build.h"
 #include "app/gui/qt_host.h"
-#include "app/session.h"
 #include "app/settings_location.h"
+#include "core/session.h"
 
 class QAction;
 class QLabel;

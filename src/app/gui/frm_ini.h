@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/gui/qt_host.h"
-#include "app/session.h"
 #include "app/settings_location.h"
+#include "core/session.h"
 
 class QComboBox;
 class QLabel;

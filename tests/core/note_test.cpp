@@ -1,5 +1,5 @@
 // The event and track records: Init, Copyto, IsNote, NoteNum, CheckNote, AppendCopy.
-#include "music/note.h"
+#include "core/note.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/conversion.h"
-
-#include "platform/paths.h"
+#include "core/conversion.h"
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
+
+#include "platform/paths.h"
 
 namespace vivivav {
 
