@@ -121,14 +121,12 @@ void clsTrack::ResetState() {
 }
 
 bool TrackCollection::HasKey(const std::string& key) const {
-  std::string k = ToLowerAscii(key);
-  return std::any_of(items_.begin(), items_.end(), [&](const auto& t) { return ToLowerAscii(t->Trk) == k; });
+  return std::any_of(items_.begin(), items_.end(), [&](const auto& t) { return t->Trk == key; });
 }
 
 clsTrack& TrackCollection::Get(const std::string& key) {
-  std::string k = ToLowerAscii(key);
   for (auto& t : items_)
-    if (ToLowerAscii(t->Trk) == k) return *t;
+    if (t->Trk == key) return *t;
   throw std::out_of_range("no track " + key);
 }
 

@@ -141,7 +141,7 @@ struct clsTrack {
   void MakecolOut(Conversion& conv);                                 // output/line_builder.cpp
 };
 
-// Tracks in order of first appearance, keyed by letter without regard to letter case.
+// Tracks in order of first appearance, keyed by their exact letter ("a" and "A" are two tracks).
 class TrackCollection {
  public:
   bool HasKey(const std::string& key) const;

@@ -13,5 +13,6 @@ void ReplaceAllIn(std::string& text, std::string_view search, std::string_view r
 
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace vivivav
