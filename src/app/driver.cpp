@@ -78,7 +78,7 @@ size_t TrackCharacters(const clsTrack& track) {
 // gets "_lower" or "_upper" after its letter, so that the two files stay apart where the file
 // system ignores case.
 std::string DebugFileName(const Conversion& conv, const std::string& prefix, size_t i) {
-  const std::string& letter = conv.Tracks[i].Trk.text();
+  const std::string letter(conv.Tracks[i].Trk);
   const std::string folded = ToLowerAscii(letter);
   for (size_t j = 0; j < i; ++j)
     if (ToLowerAscii(conv.Tracks[j].Trk.text()) == folded)
