@@ -51,6 +51,7 @@ void WriteToStandardOutput(const std::string& text, Encoding encoding) {
 // those are made, so that the song is not held in every form at once.
 void ReleaseTrackWork(clsTrack& track) {
   NoteList().swap(track.colNote);
+  track.noteStore.clear();
   std::vector<clsLine>().swap(track.colLine);
   std::string().swap(track.preStr);
   std::string().swap(track.postStr);
