@@ -188,25 +188,38 @@ struct FileWatcher::Impl {
     return (r > 0 && (fds[0].revents & POLLIN)) ? 1 : 0;
   }
 
+  // Waits for a change of a watched file. Events of other files in the same folders (a log, an
+  // editor's backup) neither count nor hold back the slow comparison.
   bool WaitInotify() {
-    for (;;) {
-      int r = PollOnce(kSafetyNetMs);
+    for (auto check = Clock::now() + std::chrono::milliseconds(kSafetyNetMs);;) {
+      int r = PollOnce(MsUntil(check));
       if (r < 0) return false;
-      bool changed = r > 0 ? DrainEvents() : AnyStateChanged();
-      if (r == 0) SyncDirs();  // a directory that was gone may be back
+      bool changed = r > 0 && DrainEvents();
+      if (Clock::now() >= check) {
+        changed = changed || AnyStateChanged();
+        SyncDirs();  // a directory that was gone may be back
+        check = Clock::now() + std::chrono::milliseconds(kSafetyNetMs);
+      }
       if (!changed) continue;
       // Let the writers finish before the files are read.
-      for (auto end = Clock::now() + kLongestWait; Clock::now() < end;) {
-        int q = PollOnce(beingWritten.empty() ? kQuietMs : kWriterQuietMs);
+      auto last = Clock::now();
+      for (auto end = last + kLongestWait; Clock::now() < end;) {
+        auto quiet = std::chrono::milliseconds(beingWritten.empty() ? kQuietMs : kWriterQuietMs);
+        int q = PollOnce(MsUntil(last + quiet));
         if (q < 0) return false;
-        if (q == 0) break;
-        DrainEvents();
+        if (q == 0 && Clock::now() >= last + quiet) break;
+        if (q > 0 && DrainEvents()) last = Clock::now();
       }
       beingWritten.clear();
       SyncDirs();
       NoteAll();
       return true;
     }
+  }
+
+  static int MsUntil(Clock::time_point when) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return ms < 0 ? 0 : static_cast<int>(ms) + 1;
   }
 #else
   void SyncDirs() {}
