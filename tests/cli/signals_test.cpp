@@ -44,6 +44,7 @@ class Running {
     ::dup2(null, 0);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
+    test::DefaultSignals();
     for (int sig : launch.ignored) ::signal(sig, SIG_IGN);
     ::setenv("VIVIVAV_INI", dir.file(".no-settings.ini").c_str(), 1);
     ::unsetenv("VIVIVAV_DEVELOPER");
