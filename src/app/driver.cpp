@@ -1,10 +1,9 @@
 #include "app/driver.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <new>
 
-#include "app/track_work.h"
+#include "core/track_work.h"
 #include "defs/registry.h"
 #include "effects/portamento.h"
 #include "music/command_table.h"
@@ -28,11 +27,16 @@ void SetUpRegistries(Conversion& conv, int16_t FirstRun) {
   conv.KeptCount = {count(kept.EP), count(kept.MP), count(kept.EN), count(kept.v), count(kept.at)};
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == kStandardStream || b == kStandardStream) return false;
-  std::error_code ec;
-  namespace fs = std::filesystem;
-  return fs::exists(PathFromUtf8(b), ec) && fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
+bool SameFileNotStream(const std::string& a, const std::string& b) {
+  return a != kStandardStream && b != kStandardStream && SameFile(a, b);
+}
+
+// The output may not be written over anything the conversion read: the song or a file it includes.
+void RefuseOutputOverSource(const Conversion& conv, const std::string& OutPath) {
+  for (const auto& file : conv.sourceFiles)
+    if (SameFileNotStream(file, OutPath))
+      throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite " + file +
+                              ", which the conversion read)");
 }
 
 // The output bytes are made whole before anything reaches standard output, so a failure
@@ -70,6 +74,18 @@ size_t TrackCharacters(const clsTrack& track) {
   return n;
 }
 
+// The prefix, the letter and ".txt"; a track whose letter an earlier track has in the other case
+// gets "_lower" or "_upper" after its letter, so that the two files stay apart where the file
+// system ignores case.
+std::string DebugFileName(const Conversion& conv, const std::string& prefix, size_t i) {
+  const std::string letter(conv.Tracks[i].Trk);
+  const std::string folded = ToLowerAscii(letter);
+  for (size_t j = 0; j < i; ++j)
+    if (ToLowerAscii(conv.Tracks[j].Trk.text()) == folded)
+      return prefix + letter + (letter == folded ? "_lower" : "_upper") + ".txt";
+  return prefix + letter + ".txt";
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
@@ -86,7 +102,7 @@ void AnalysisStage(Conversion& conv) {
   ForEachTrack(conv, analysed, [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     track.Analysis(trackConv);
-    if (!prefix.empty()) track.DebugFileOut(trackConv, prefix + track.Trk + ".txt");
+    if (!prefix.empty()) track.DebugFileOut(trackConv, DebugFileName(conv, prefix, i));
     if (conv.releaseTrackWork) {  // read by nothing after this
       std::vector<clsLine>().swap(track.colLine);
       std::string().swap(track.preStr);
@@ -122,14 +138,19 @@ void EffectsStage(Conversion& conv) {
   auto rest = [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     glides[i].CloseUp();
+    const bool asWritten = !rebuilt(i);
+    // Joined ties do not count: the downstream compiler joins "&" ties itself.
+    bool lost = asWritten && track.colNote != before[i];
     if (s.Delay == 1) {
       track.Merge(trackConv);
+      if (asWritten && !lost) before[i] = track.colNote;
       track.Delay(trackConv);
+      lost = lost || (asWritten && track.colNote != before[i]);
     }
-    if (rebuilt(i)) {
+    if (!asWritten) {
       track.MakecolOut(trackConv);
-    } else if (track.colNote != before[i]) {
-      // The effects rewrote events that this track's output, kept as written, never shows.
+    } else if (lost) {
+      // Glides and echo rewrote events that this track's output, kept as written, never shows.
       trackConv.AddError("トラック" + track.Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
                          track.Trk + "を加えてください");
     }
@@ -222,10 +243,11 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
   conv.stdinBytes = stdinBytes;
   try {
     if (OutPath.empty()) throw ConversionFailure("出力ファイル名がありません (no output file name given)");
-    if (SameFile(InPath, OutPath))
+    if (SameFileNotStream(InPath, OutPath))
       throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite the input)");
     conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
+    RefuseOutputOverSource(conv, OutPath);
     const std::string text = BuildOutputText(conv);
     for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `text`
     const Encoding encoding = OutputEncodingFor(conv.inputEncoding);

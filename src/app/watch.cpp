@@ -9,8 +9,8 @@
 #include <set>
 
 #include "app/cli.h"
-#include "app/common.h"
 #include "app/settings.h"
+#include "core/common.h"
 #include "platform/file_watch.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
@@ -66,9 +66,11 @@ class FollowingHost : public RecordingHost {
 
 class Watch {
  public:
-  Watch(const std::string& in, const std::string& out, std::ostream& report, std::ostream& err)
-      : in_(in), out_(out), report_(report), err_(err) {
-    files_ = {in_, SettingsFilePath()};
+  Watch(const std::string& in, const std::string& out, const SettingsRequest& settings, std::ostream& report,
+        std::ostream& err)
+      : in_(in), out_(out), settings_(settings), report_(report), err_(err) {
+    files_.insert(in_);
+    Follow(LocateSettingsFile(settings_.iniFile).path);
   }
 
   int Run() {
@@ -90,29 +92,38 @@ class Watch {
 
  private:
   void ConvertOnce() {
-    std::vector<std::string> warnings;
-    Session session = NewCommandLineSession(warnings);
-    if (warnings != lastWarnings_)
-      for (const auto& w : warnings) err_ << "vivivav: " << w << "\n" << std::flush;
-    lastWarnings_ = warnings;
+    LoadedSettings loaded = LoadCommandLineSettings(settings_);
+    if (loaded.warnings != lastWarnings_)
+      for (const auto& w : loaded.warnings) err_ << "vivivav: " << w << "\n" << std::flush;
+    lastWarnings_ = loaded.warnings;
+    Follow(loaded.location.path);
     FollowingHost host([this](const std::string& file) { Follow(file); });
     auto start = std::chrono::steady_clock::now();
-    ConversionOutcome outcome = ConversionDriver(session, host, in_, out_, 1);
-    // Ctrl+C during the write abandons it (the output stays as it was) and ends the watch.
-    if (!outcome.written && Interrupted()) outcome.failure = "interrupted";
+    ConversionOutcome outcome;
+    if (loaded.ok()) {
+      Session session;
+      session.settings = loaded.settings;
+      outcome = ConversionDriver(session, host, in_, out_, 1);
+      // Ctrl+C during the write abandons it (the output stays as it was) and ends the watch.
+      if (!outcome.written && Interrupted()) outcome.failure = "interrupted";
+    } else {
+      // The file of --ini went away while watching: the last good output stays.
+      outcome.failure = loaded.error;
+    }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     report_ << WatchReportLine(ClockNow(), out_, outcome, MessagesOf(host, outcome), ms) << std::endl;
   }
 
   // Files once used stay watched: an include that went missing is seen when it is back.
   void Follow(const std::string& file) {
-    if (Normal(file) == Normal(out_)) return;  // writing OUT must not start another round
+    if (file.empty() || Normal(file) == Normal(out_)) return;  // writing OUT must not start another round
     if (files_.insert(file).second) watcher_.Add(file);
   }
 
   std::vector<std::string> Files() const { return {files_.begin(), files_.end()}; }
 
   std::string in_, out_;
+  SettingsRequest settings_;
   std::ostream& report_;
   std::ostream& err_;
   std::set<std::string> files_;
@@ -134,8 +145,9 @@ std::string WatchReportLine(const std::string& clock, const std::string& OutPath
   return line;
 }
 
-int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err) {
-  return Watch(InPath, OutPath, out, err).Run();
+int RunWatch(const std::string& InPath, const std::string& OutPath, const SettingsRequest& settings, std::ostream& out,
+             std::ostream& err) {
+  return Watch(InPath, OutPath, settings, out, err).Run();
 }
 
 }  // namespace vivivav

@@ -46,7 +46,8 @@ void DefaultSignals() {
 }
 
 RunResult RunVivivav(const std::vector<std::string>& args, const std::string& dir,
-                     const std::map<std::string, std::string>& env, const std::string& stdinText) {
+                     const std::map<std::string, std::string>& env, const std::string& stdinText,
+                     const std::function<bool()>& inChild) {
   std::string outPath = (fs::path(dir) / ".run.out").string();
   std::string errPath = (fs::path(dir) / ".run.err").string();
   std::string inPath = (fs::path(dir) / ".run.in").string();
@@ -73,6 +74,7 @@ RunResult RunVivivav(const std::vector<std::string>& args, const std::string& di
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (inChild && !inChild()) ::_exit(127);
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
   }

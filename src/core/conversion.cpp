@@ -1,0 +1,53 @@
+#include "core/conversion.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "platform/paths.h"
+
+namespace vivivav {
+
+std::unique_ptr<Conversion> Conversion::ForTrack(Host& trackHost) const {
+  auto track = std::make_unique<Conversion>(session, trackHost);
+  track->NamedMacros = NamedMacros;
+  track->own = own;
+  track->KeptCount = KeptCount;
+  track->inputEncoding = inputEncoding;
+  track->sourceBytes_ = SourceBytes();
+  track->releaseTrackWork = releaseTrackWork;
+  return track;
+}
+
+size_t Conversion::SourceBytes() const {
+  if (sourceBytes_) return *sourceBytes_;
+  size_t bytes = stdinBytes ? stdinBytes->size() : 0;
+  for (const auto& file : sourceFiles) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(PathFromUtf8(file), ec);
+    if (!ec) bytes += static_cast<size_t>(size);
+  }
+  return bytes;
+}
+
+DefinitionRegistry* Conversion::RegistryOf(std::string_view kind) {
+  KeptRegistries& k = session.kept;
+  if (kind == "@EP") return &k.EP;
+  if (kind == "@MP") return &k.MP;
+  if (kind == "@EN") return &k.EN;
+  if (kind == "@v") return &k.v;
+  if (kind == "@") return &k.at;
+  if (kind == "@DL") return &own.DL;
+  if (kind == "@N") return &own.N;
+  if (kind == "@FM") return &own.FM;
+  return nullptr;
+}
+
+int16_t Conversion::ToInt16(double x, const std::string& what) {
+  if (auto r = TryRoundToInt16(x)) return *r;
+  AddError("数値が範囲外です: " + what);
+  if (std::isnan(x)) return 0;
+  return x < 0 ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int16_t>::max();
+}
+
+}  // namespace vivivav
