@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -221,6 +222,50 @@ TEST(Signals, AnIgnoredChildSignalNeverHangsTheBatchAndItsStatusCounts) {
     EXPECT_NE(run.Log().find(c.says), std::string::npos) << run.Log();
     EXPECT_FALSE(FileExists(dir.file("tekito.bat")));
   }
+}
+
+// At a terminal, called from a script (so vivivav does not lead its group): the batch gets the
+// terminal, so it can read from it, and the Ctrl+C typed there ends the batch and vivivav.
+TEST(Signals, AtATerminalTheBatchReadsItAndCtrlCEndsIt) {
+  TempDir dir;
+  WriteFile(dir.file("a.mml"), "#Title a\n");
+  WriteFile(dir.file("mkmultinsf.bat"), "read line\necho \"got $line\" > got.txt\nsleep 60\n");
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    test::DefaultSignals();
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::setenv("VIVIVAV_INI", dir.file(".no-settings.ini").c_str(), 1);
+    std::string script = std::string("'") + VIVIVAV_BINARY + "' --make a.mml; echo \"status=$?\"";
+    ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string screen;
+  auto readScreen = [&] {
+    char buffer[4096];
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0) {
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      screen.append(buffer, static_cast<size_t>(n));
+    }
+  };
+  ASSERT_EQ(::write(master, "hello\n", 6), 6);
+  EXPECT_TRUE(Eventually([&] {
+    readScreen();
+    return ReadFile(dir.file("got.txt")) == "got hello\n";
+  })) << screen;
+  ASSERT_EQ(::write(master, "\x03", 1), 1);
+  EXPECT_TRUE(Eventually([&] {
+    readScreen();
+    return screen.find("status=130") != std::string::npos;
+  })) << screen;
+  EXPECT_NE(screen.find("中断しました"), std::string::npos) << screen;
+  EXPECT_FALSE(FileExists(dir.file("tekito.bat")));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(master);
 }
 
 }  // namespace
