@@ -61,15 +61,15 @@ class Watcher {
   std::string Log() const { return ReadFile(log_); }
 
   // Waits, for a few seconds at most, until `done` holds of the log.
-  bool WaitFor(const std::function<bool(const std::string&)>& done) const {
-    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+  bool WaitFor(const std::function<bool(const std::string&)>& done, std::chrono::seconds timeout = 10s) const {
+    for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
       if (done(Log())) return true;
       std::this_thread::sleep_for(10ms);
     }
     return done(Log());
   }
-  bool WaitForLines(const std::string& part, size_t n) const {
-    return WaitFor([&](const std::string& log) { return Count(log, part) >= n; });
+  bool WaitForLines(const std::string& part, size_t n, std::chrono::seconds timeout = 10s) const {
+    return WaitFor([&](const std::string& log) { return Count(log, part) >= n; }, timeout);
   }
 
   // Sends the signal and returns the exit status (128 + signal when it killed the process).
@@ -205,9 +205,10 @@ TEST(Watch, AnIncludeAddedByAnEditIsFollowedFromTheMomentItIsRead) {
     for (int i = 0; i < 6000; ++i) song += std::string(1, track) + " o4l8 cdefgab>c<bagfedc c4&c8 d4*e4 cdefgab\n";
   SaveAs(dir, "in.mml", song);
   // The first analysis file is written once every include has been read.
-  ASSERT_TRUE(w.WaitFor([&](const std::string&) { return test::FileExists(dir.file("dbgA.txt")); })) << w.Log();
+  // Each round of this song takes seconds under the sanitizers.
+  ASSERT_TRUE(w.WaitFor([&](const std::string&) { return test::FileExists(dir.file("dbgA.txt")); }, 60s)) << w.Log();
   SaveAs(dir, "parts/p.mml", "#Composer second\n");
-  ASSERT_TRUE(w.WaitForLines("out.mml written (", 3)) << w.Log();
+  ASSERT_TRUE(w.WaitForLines("out.mml written (", 3, 120s)) << w.Log();
   EXPECT_EQ(ReadFile(dir.file("out.mml")).rfind("#Composer second\r\n", 0), 0u);
   EXPECT_EQ(w.Stop(SIGTERM), 0);
 }
