@@ -54,27 +54,54 @@ int ConvertOne(const CliRequest& request, std::ostream& err) {
   if (request.InPath == kStandardStream) {
     std::string bytes, error;
     if (!ReadStandardInput(bytes, error)) {
-      err << "vivivav: " << error << "\n";
+      err << FormatFailure(error, error, request.style, "input-unreadable");
       return 1;
     }
     stdinBytes = std::move(bytes);
   }
   std::vector<std::string> warnings;
   Session session = NewCommandLineSession(warnings);
-  for (const auto& w : warnings) err << "vivivav: " << w << "\n";
-  StreamHost host(err);
+  PrintSettingsWarnings(warnings, request.style, err);
+  StreamHost host(err, request.style);
   ConversionOutcome outcome = ConversionDriver(session, host, request.InPath, request.OutPath, 1, stdinBytes);
   if (!outcome.written) {
-    err << "vivivav: " << outcome.failure << "\n";
+    err << FormatFailure(outcome.failure, outcome.failureEnglish, request.style, outcome.failureCode);
     return 1;
   }
   return 0;
+}
+
+// The value of "--name=value" when `option` is that option.
+bool OptionValue(const std::string& option, std::string_view name, std::string& value) {
+  if (option.size() <= name.size() || option.compare(0, name.size(), name) != 0 || option[name.size()] != '=')
+    return false;
+  value = option.substr(name.size() + 1);
+  return true;
+}
+
+// --messages=gnu|json and --lang=ja|en; false for any other value.
+bool ReadStyleOption(const std::string& option, MessageStyle& style, bool& known) {
+  std::string value;
+  known = true;
+  if (OptionValue(option, "--messages", value)) {
+    if (value != "gnu" && value != "json") return false;
+    style.json = value == "json";
+    return true;
+  }
+  if (OptionValue(option, "--lang", value)) {
+    if (value != "ja" && value != "en") return false;
+    style.lang = value == "en" ? Language::English : Language::Japanese;
+    return true;
+  }
+  known = false;
+  return true;
 }
 
 }  // namespace
 
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
+  MessageStyle style = MessageStyleFromEnvironment();
   bool watch = false, make = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
@@ -83,6 +110,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       ++i;
       break;
     }
+    bool known = false;
+    if (!ReadStyleOption(option, style, known)) {
+      CliRequest bad = Usage(option + ": --messages takes gnu or json, --lang ja or en");
+      bad.style = style;
+      return bad;
+    }
+    if (known) continue;
     if (option == "--help" || option == "--version") {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
@@ -96,6 +130,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
     return r;
   }
   std::vector<std::string> words(args.begin() + static_cast<long>(i), args.end());
+  r = ParseWords(words, watch, make);
+  r.style = style;
+  return r;
+}
+
+CliRequest ParseWords(const std::vector<std::string>& words, bool watch, bool make) {
+  CliRequest r;
   if (watch && make) return Usage("--watch and --make do not go together");
   if (watch) return WatchRequest(words);
   if (make) return MakeRequest(words);
@@ -125,6 +166,10 @@ std::string UsageText() {
          "Settings: vexacppp.ini beside the executable, or the file named by VIVIVAV_INI.\n";
 }
 
+void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err) {
+  for (const auto& w : warnings) err << FormatMessage(MakeMessage(MessageId::Plain, {w}), style);
+}
+
 Session NewCommandLineSession(std::vector<std::string>& warnings) {
   Session session;
   session.settings = LoadSettings(warnings);
@@ -151,9 +196,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       err << UsageText() << "vivivav: this vivivav has no window; give IN and OUT to convert\n";
       return 2;
     case CliAction::Watch:
-      return RunWatch(request.InPath, request.OutPath, out, err);
+      return RunWatch(request.InPath, request.OutPath, out, err, request.style);
     case CliAction::Make:
-      return RunMake(request.makeFiles, err);
+      return RunMake(request.makeFiles, err, request.style);
     case CliAction::Convert:
       break;
   }

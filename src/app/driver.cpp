@@ -48,6 +48,7 @@ void WriteToStandardOutput(const std::string& text, Encoding encoding) {
 void ReleaseTrackWork(clsTrack& track) {
   NoteList().swap(track.colNote);
   std::vector<clsLine>().swap(track.colLine);
+  track.places = {};
   std::string().swap(track.preStr);
   std::string().swap(track.postStr);
 }
@@ -87,14 +88,14 @@ void AnalysisStage(Conversion& conv) {
     clsTrack& track = conv.Tracks[i];
     track.Analysis(trackConv);
     if (!prefix.empty()) track.DebugFileOut(trackConv, prefix + track.Trk + ".txt");
-    if (conv.releaseTrackWork) {  // read by nothing after this
-      std::vector<clsLine>().swap(track.colLine);
-      std::string().swap(track.preStr);
-    }
+    if (conv.releaseTrackWork) std::string().swap(track.preStr);  // read by nothing after this
   });
   if (analysed < conv.Tracks.size())
-    throw ConversionFailure("トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" +
-                            Dec(static_cast<int64_t>(limit)) + "文字まで)");
+    throw ConversionFailure(
+        "トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" + Dec(static_cast<int64_t>(limit)) +
+            "文字まで)",
+        "track too long: " + conv.Tracks[analysed].Trk + " (at most " + Dec(static_cast<int64_t>(limit)) +
+            " characters in all tracks)");
   KeptRegistries& kept = conv.session.kept;
   PackRegistry(conv, kept.EP, conv.KeptCount.EP);
   PackRegistry(conv, kept.MP, conv.KeptCount.MP);
@@ -129,9 +130,16 @@ void EffectsStage(Conversion& conv) {
     if (rebuilt(i)) {
       track.MakecolOut(trackConv);
     } else if (track.colNote != before[i]) {
-      // The effects rewrote events that this track's output, kept as written, never shows.
-      trackConv.AddError("トラック" + track.Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
-                         track.Trk + "を加えてください");
+      // The effects rewrote events that this track's output, kept as written, never shows; the
+      // message stands at the first written event they took away or replaced (a glide's "*").
+      const NoteList& now = track.colNote;
+      size_t k = 0;
+      while (k < now.size() && k < before[i].size() && now[k] == before[i][k]) ++k;
+      const NotePtr& first = k < before[i].size() ? before[i][k] : now[k];
+      if (first)
+        trackConv.ReportAt(MessageId::EffectsNotShown, {track.Trk}, *first);
+      else
+        trackConv.ReportAt(MessageId::EffectsNotShown, {track.Trk}, MessagePlace{});
     }
     NoteList().swap(before[i]);
     if (conv.releaseTrackWork) ReleaseTrackWork(track);
@@ -237,13 +245,18 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
   } catch (const ConversionStop& stop) {
     outcome.stopped = true;
     outcome.failure = stop.what();
+    outcome.failureEnglish = KindOf(stop.id).en;
+    outcome.failureCode = KindOf(stop.id).code;
   } catch (const ConversionFailure& failure) {
     outcome.failure = failure.what();
+    outcome.failureEnglish = failure.english;
   } catch (const std::bad_alloc&) {
     outcome.failure = InPath + ": メモリが足りません (out of memory)";
+    outcome.failureCode = "out-of-memory";
   } catch (const std::exception& e) {
     // Never end the program over one file: the window's batch and --watch go on with the next.
     outcome.failure = InPath + ": 内部エラー (internal error): " + e.what();
+    outcome.failureCode = "internal-error";
   }
   outcome.messages = conv.errors.Items();
   outcome.sourceFiles = conv.sourceFiles;

@@ -11,19 +11,21 @@ namespace vivivav {
 
 namespace {
 
-// Messages named after the file they came from, since a batch converts several.
+// Messages with their places; one with no place of its own is named after the file of the
+// conversion, since a batch converts several.
 class NamingHost : public Host {
  public:
-  explicit NamingHost(std::ostream& out) : out_(out) {}
+  NamingHost(std::ostream& out, const MessageStyle& style) : out_(out), style_(style) {}
   std::string file;
-  void ShowImmediate(const std::string& message) override { out_ << file << ": " << message << '\n' << std::flush; }
-  void ShowErrors(const std::vector<std::string>& messages) override {
-    for (const auto& m : messages) out_ << file << ": " << m << '\n';
+  void ShowImmediate(const Message& message) override { out_ << FormatMessage(message, style_, file) << std::flush; }
+  void ShowErrors(const std::vector<Message>& messages) override {
+    for (const auto& m : messages) out_ << FormatMessage(m, style_, file);
     out_ << std::flush;
   }
 
  private:
   std::ostream& out_;
+  MessageStyle style_;
 };
 
 // Everything the batch will read, looked at before anything is converted or started, so a
@@ -44,15 +46,15 @@ bool Readable(const std::vector<std::string>& files, std::ostream& err) {
 
 }  // namespace
 
-int RunMake(const std::vector<std::string>& files, std::ostream& err) {
+int RunMake(const std::vector<std::string>& files, std::ostream& err, const MessageStyle& style) {
   if (!Readable(files, err)) {
     err << "vivivav: nothing converted, no batch file started\n";
     return 1;
   }
   std::vector<std::string> warnings;
   Session session = NewCommandLineSession(warnings);
-  for (const auto& w : warnings) err << "vivivav: " << w << "\n";
-  NamingHost host(err);
+  PrintSettingsWarnings(warnings, style, err);
+  NamingHost host(err, style);
   host.file = files.front();
   BatchOptions options;
 #ifdef _WIN32
@@ -71,11 +73,14 @@ int RunMake(const std::vector<std::string>& files, std::ostream& err) {
     WriteStandardOutput(result.output, error);
   }
   if (!result.ok()) {
-    err << "vivivav: " << result.message << "\n";
+    err << FormatFailure(result.message, {}, style);
     return 1;
   }
   if (result.exitStatus != 0) {
-    err << "vivivav: " << kBatchFile << " の終了コードは " << result.exitStatus << " です (the batch failed)\n";
+    err << FormatFailure(std::string(kBatchFile) + " の終了コードは " + std::to_string(result.exitStatus) +
+                             " です (the batch failed)",
+                         std::string(kBatchFile) + " exited with status " + std::to_string(result.exitStatus), style,
+                         "batch-failed");
     return 1;
   }
   return 0;

@@ -45,18 +45,18 @@ bool Exists(const std::string& file) {
 }
 
 // What the conversion said: its immediate messages and then its message list, each once.
-std::vector<std::string> MessagesOf(const RecordingHost& host, const ConversionOutcome& outcome) {
-  std::vector<std::string> all;
+std::vector<Message> MessagesOf(const RecordingHost& host, const ConversionOutcome& outcome) {
+  std::vector<Message> all;
   for (const auto* list : {&host.immediate, &outcome.messages})
     for (const auto& m : *list)
-      if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
+      if (std::none_of(all.begin(), all.end(), [&](const Message& a) { return a.text == m.text; })) all.push_back(m);
   return all;
 }
 
 class Watch {
  public:
-  Watch(const std::string& in, const std::string& out, std::ostream& report, std::ostream& err)
-      : in_(in), out_(out), report_(report), err_(err) {
+  Watch(const std::string& in, const std::string& out, std::ostream& report, std::ostream& err, MessageStyle style)
+      : in_(in), out_(out), report_(report), err_(err), style_(style) {
     Follow({in_, SettingsFilePath()});
   }
 
@@ -82,14 +82,20 @@ class Watch {
   void ConvertOnce() {
     std::vector<std::string> warnings;
     Session session = NewCommandLineSession(warnings);
-    if (warnings != lastWarnings_)
-      for (const auto& w : warnings) err_ << "vivivav: " << w << "\n" << std::flush;
+    if (warnings != lastWarnings_) {
+      PrintSettingsWarnings(warnings, style_, err_);
+      err_ << std::flush;
+    }
     lastWarnings_ = warnings;
     RecordingHost host;
     auto start = std::chrono::steady_clock::now();
     ConversionOutcome outcome = ConversionDriver(session, host, in_, out_, 1);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    report_ << WatchReportLine(ClockNow(), out_, outcome, MessagesOf(host, outcome), ms) << std::endl;
+    const std::vector<Message> messages = MessagesOf(host, outcome);
+    report_ << WatchReportLine(ClockNow(), out_, outcome, messages, ms, style_.lang) << "\n";
+    if (style_.json)
+      for (const auto& m : messages) report_ << FormatMessage(m, style_);
+    report_ << std::flush;
     Follow(outcome.sourceFiles);
   }
 
@@ -106,25 +112,29 @@ class Watch {
   std::ostream& err_;
   std::set<std::string> files_;
   std::vector<std::string> lastWarnings_;
+  MessageStyle style_;
   FileWatcher watcher_;
 };
 
 }  // namespace
 
 std::string WatchReportLine(const std::string& clock, const std::string& OutPath, const ConversionOutcome& outcome,
-                            const std::vector<std::string>& messages, long long milliseconds) {
-  std::string line = clock + " " + OutPath + (outcome.written ? " written" : " not written: " + outcome.failure);
+                            const std::vector<Message>& messages, long long milliseconds, Language lang) {
+  const std::string& failure =
+      lang == Language::English && !outcome.failureEnglish.empty() ? outcome.failureEnglish : outcome.failure;
+  std::string line = clock + " " + OutPath + (outcome.written ? " written" : " not written: " + failure);
   line += " (" + std::to_string(milliseconds) + " ms, " + std::to_string(messages.size()) +
           (messages.size() == 1 ? " message)" : " messages)");
-  for (size_t i = 0; i < messages.size(); ++i) line += (i == 0 ? ": " : " | ") + messages[i];
+  for (size_t i = 0; i < messages.size(); ++i) line += (i == 0 ? ": " : " | ") + FormatMessageShort(messages[i], lang);
   // One conversion, one line, whatever a message holds.
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   return line;
 }
 
-int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err) {
-  return Watch(InPath, OutPath, out, err).Run();
+int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err,
+             const MessageStyle& style) {
+  return Watch(InPath, OutPath, out, err, style).Run();
 }
 
 }  // namespace vivivav

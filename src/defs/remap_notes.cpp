@@ -158,13 +158,12 @@ void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCo
   ForEachTrack(conv, Tracks.size(), [&](Conversion& trackConv, size_t i) {
     clsTrack& track = Tracks[i];
     SeenEvents seen(track.colNote);  // an event listed twice still moves once
-    bool changed = false;
+    const clsNote* changed = nullptr;  // the first event whose number changed
     for (auto& event : track.colNote)
-      if (event && RemapEvent(*event, maps, seen, kAllFields)) changed = true;
+      if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event.get();
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
-      trackConv.AddError("トラック" + track.Trk + "の定義番号が変わりました。CompileTrackに" + track.Trk +
-                         "を加えてください");
+      trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {track.Trk}, *changed);
   });
 }
 

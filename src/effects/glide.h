@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/message_catalog.h"
 #include "defs/envelope.h"
 #include "music/note.h"
 
@@ -18,7 +19,7 @@ std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length);
 int16_t NotePeriod(int16_t n);
 int16_t PeriodDiff(int16_t a, int16_t b);
 // Why no glide can start from S, as the message for the user; empty when one can.
-std::string GlideFault(const clsNote& S);
+MessageText GlideFault(const clsNote& S);
 // A glide: `hold` frames on the first note, then the change of period `d` in `steps` frames.
 struct GlideShape {
   int32_t hold = 0;

@@ -90,7 +90,7 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
     return n;
   }
   if (n >= kEnvelopeNumbers) {
-    conv.host.ShowImmediate("EPの登録限界！");
+    conv.host.ShowImmediate(MakeMessage(MessageId::EnvelopeRegistryFull, {}));
     return std::nullopt;
   }
   EnvelopePtr added = GlideEnvelope(glide);
@@ -137,7 +137,7 @@ void TrackGlides::JoinAll() {
     uint32_t next = k + 1;
     while (next < events.size() && !events[next]) ++next;
     if (k == 0 || next == events.size()) {
-      messages_.push_back("ポルタメントの前か後に音がありません: トラック" + track_->Trk);
+      messages_.push_back({{MessageId::PortamentoWithoutNote, {track_->Trk}}, events[k]->at});
       continue;
     }
     clsNote& S = *events[k - 1];
@@ -146,14 +146,15 @@ void TrackGlides::JoinAll() {
     // rest): leave it as written.
     const bool tie = T.CheckNote(S);
     if (!tie && (S.Note == "r" || T.Note == "r")) {
-      messages_.push_back("休符にはポルタメントをかけられません: " + S.Note + S.OutLen() + "*" + T.Note + T.OutLen());
+      messages_.push_back(
+          {{MessageId::PortamentoOnRest, {S.Note + S.OutLen() + "*" + T.Note + T.OutLen()}}, events[k]->at});
       continue;
     }
     std::optional<GlideShape> shape;
     if (!tie) {
       shape = GlideShapeOf(S, T, memo);
       if (!shape) {
-        messages_.push_back(GlideFault(S));
+        messages_.push_back({GlideFault(S), events[k]->at});
         continue;
       }
     }
@@ -173,7 +174,10 @@ void TrackGlides::Number(Conversion& conv) {
   KnownNumbers known;
   size_t said = 0;
   auto sayUpTo = [&](size_t end) {
-    for (; said < end; ++said) conv.AddError(messages_[said]);
+    for (; said < end; ++said) {
+      const Said& m = messages_[said];
+      conv.ReportAt(m.text.id, m.text.args, conv.TextPlace(m.at, 1));
+    }
   };
   for (size_t j = 0; j < joined_.size(); ++j) {
     Joined& g = joined_[j];
@@ -213,7 +217,7 @@ void TrackGlides::TakeBackFrom(size_t first) {
 void TrackGlides::CloseUp() {
   if (kept_) CloseUpEmptied(track_->colNote);
   std::vector<Joined>().swap(joined_);
-  std::vector<std::string>().swap(messages_);
+  std::vector<Said>().swap(messages_);
   kept_ = false;
 }
 

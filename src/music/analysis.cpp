@@ -193,6 +193,7 @@ class Cutter {
       if (!hit) {
         clsNote e = fresh_;
         e.str = text_.substr(lo, hi - lo);
+        e.at = static_cast<uint32_t>(lo);
         Keep(std::move(e));
         return;
       }
@@ -230,6 +231,7 @@ class Cutter {
     const size_t firstFrom = task.lo + f.command.size();
     if (f.kind == ArgumentKind::Two) {
       clsNote e = fresh_;
+      e.at = static_cast<uint32_t>(task.lo);
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
         e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
@@ -247,7 +249,9 @@ class Cutter {
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) {
+      conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
       ChangeTrackState(conv_, track_, f.change, f.command, a);
+      conv_.hereInText = false;
       fresh_.Init(track_);
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
@@ -255,6 +259,7 @@ class Cutter {
     if (!note && !commandKept_[task.row]) return;
     const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(arena_.Make(fresh_));
+    e.at = static_cast<uint32_t>(task.lo);
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
       e.Note = f.command;
@@ -340,7 +345,7 @@ class Cutter {
 // share now.
 void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
   const NoteList& events = parsed.events;
-  const auto report = [&](const clsNote& e) { conv.AddError("音長を計算できません: " + e.Note + e.OutLen()); };
+  const auto report = [&](const clsNote& e) { conv.ReportAt(MessageId::LengthNotComputable, {e.Note + e.OutLen()}, e); };
   const std::vector<size_t>& undefined = parsed.undefinedLengths;
   size_t next = 0;
   for (const TupletSpan& t : tuplets) {
@@ -382,13 +387,17 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
 // together once the blanks are gone (a tab between them keeps them), in one pass that copies the
 // runs between such characters whole.
-std::string CollectedText(const TextList& lines) {
+// `starts` receives where each line's text starts in the result, and then where the last ends.
+std::string CollectedText(const TextList& lines, std::vector<uint32_t>& starts) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
   std::string text;
   text.reserve(size);
+  starts.clear();
+  starts.reserve(lines.size());
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
+    starts.push_back(static_cast<uint32_t>(text.size()));
     size_t run = 0;  // where the current run of plain characters starts
     for (size_t i = 0; i < line.size(); ++i) {
       const char ch = line[i];
@@ -412,6 +421,7 @@ std::string CollectedText(const TextList& lines) {
       previous = line.back();
     }
   }
+  starts.push_back(static_cast<uint32_t>(text.size()));  // where the last line ends
   return text;
 }
 
@@ -419,7 +429,7 @@ std::string CollectedText(const TextList& lines) {
 
 void clsTrack::Analysis(Conversion& conv) {
   ResetState();
-  preStr = CollectedText(colOut);
+  preStr = CollectedText(colOut, places.start);
   ParsedText parsed = ParseText(conv, *this, preStr);
   const std::vector<TupletSpan> tuplets = ResolveTuplets(conv, parsed.events, parsed.brackets);
   ReportUndefinedLengths(conv, parsed, tuplets);

@@ -77,6 +77,7 @@ void clsNote::Copyto(clsNote& t) const {
   t.Cnt = Cnt;
   t.Upd = Upd;
   t.Val1 = Val1;
+  t.at = at;
 }
 
 int16_t clsNote::NoteNum() const {

@@ -1,6 +1,7 @@
 // The event record clsNote and the track record clsTrack that carry a song through a conversion.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ struct clsNote {
   int32_t MeasEnd = 0;
   int32_t PosSt = 0;
   int32_t PosEd = 0;
+  // Where the event's text starts in its track's collected text (preStr), for the place of its
+  // messages; a copy keeps the place of what it copies.
+  uint32_t at = 0;
 
   // Records (music/note.cpp).
   void Init(const clsTrack& cTrk);
@@ -103,6 +107,23 @@ struct clsLine {
   int16_t lbl = -1;
   std::string str;
   int16_t gotoLbl = -1;
+  // The loaded line it came from (an index into the conversion's SourceMap) and the column of the
+  // first character of `str` there, once comments are cut.
+  uint32_t source = static_cast<uint32_t>(-1);
+  uint32_t column = 1;
+};
+
+// Where each line of a track's colOut came from, to find the place of any byte of its text.
+struct TrackTextPlaces {
+  std::vector<uint32_t> line;   // per colOut line: its clsLine in colLine
+  std::vector<uint32_t> start;  // per colOut line: where its text starts in preStr
+  // The key marker signs in force before colOut line `first` (0 where none), each kept from
+  // where they changed.
+  struct Signs {
+    uint32_t first = 0;
+    std::array<char, 7> sign{};
+  };
+  std::vector<Signs> signs;
 };
 
 // One track: its lines as read, its collected text, its events and the parser's running state.
@@ -127,6 +148,7 @@ struct clsTrack {
   // The track's text as analysed, and as rebuilt (blanks and line ends removed).
   std::string preStr;
   std::string postStr;
+  TrackTextPlaces places;
 
   // Sets the parser state to the start values of a track (octave 0 on "D" and "E").
   void ResetState();

@@ -57,12 +57,15 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
   parts.letters = line.substr(0, letterCount);
   // The rest of the line without its outer blanks, cut in place.
   const size_t first = line.find_first_not_of(' ', letterCount);
+  const size_t textStart = first == std::string::npos ? letterCount : first;
+  parts.textColumn = CodePoints(std::string_view(line).substr(0, textStart)) + 1;
   line.resize(first == std::string::npos ? letterCount : line.find_last_not_of(' ') + 1);
-  line.erase(0, first == std::string::npos ? letterCount : first);
+  line.erase(0, textStart);
   size_t at = 0, size = 0;
   // A line without a marker is not made upper case to look for one.
   if (MayHoldMarker(line) && FindMarker(ToUpperAscii(line), at, size, parts.label, parts.jump)) {
     parts.afterMarker = line.substr(at + size);
+    parts.afterMarkerColumn = parts.textColumn + CodePoints(std::string_view(line).substr(0, at + size));
     line.resize(at);
   }
   parts.text = std::move(line);
@@ -71,13 +74,15 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
 
 void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
   TrackLineParts parts = SplitTrackLine(std::move(line), letterCount);
+  const auto source = static_cast<uint32_t>(conv.hereLine);
   for (size_t i = 0; i < parts.letters.size(); ++i) {
     clsTrack& track = TrackFor(conv, parts.letters[i]);
     // The last track takes the texts, the others copy them.
     const bool last = i + 1 == parts.letters.size();
-    track.colLine.push_back(clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump});
+    track.colLine.push_back(clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump, source, parts.textColumn});
     if (parts.label != -1)
-      track.colLine.push_back(clsLine{parts.label, last ? std::move(parts.afterMarker) : parts.afterMarker, -1});
+      track.colLine.push_back(clsLine{parts.label, last ? std::move(parts.afterMarker) : parts.afterMarker, -1, source,
+                                      parts.afterMarkerColumn});
   }
 }
 
@@ -86,9 +91,18 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   size_t walked = 0;
   bool jumpsStopped = false;
   const MacroLookup macros(conv);  // no macro line is read during the walk
+  TrackTextPlaces& places = track.places;
+  places = {};
+  std::array<char, 7> signs{};  // those noted last
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
+    conv.hereLine = line.source;
+    conv.hereColumn = line.column;
+    if (memory.sign != signs) {
+      signs = memory.sign;
+      places.signs.push_back({static_cast<uint32_t>(track.colOut.size()), signs});
+    }
     std::string text;
     if (macros.MayChange(line.str)) {
       std::string expanded = line.str;
@@ -98,7 +112,10 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
     } else {
       text = RewriteAccidentals(memory, line.str);
     }
-    if (text.find_first_not_of(' ') != std::string::npos) track.colOut.push_back(std::move(text));
+    if (text.find_first_not_of(' ') != std::string::npos) {
+      track.colOut.push_back(std::move(text));
+      places.line.push_back(static_cast<uint32_t>(j));
+    }
     ++walked;
     if (line.gotoLbl == -1) continue;
     const int16_t target = line.gotoLbl;
@@ -107,7 +124,7 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
     // square of its length; past the limit the remaining jumps are not taken.
     if (walked > count + kMaxReplayedLines) {
       if (!jumpsStopped)
-        conv.AddError("@JUMPで繰り返す行が多すぎます: " + track.Trk + " (" + Dec(kMaxReplayedLines) + "行まで)");
+        conv.Report(MessageId::JumpReplaysTooMany, {track.Trk, Dec(kMaxReplayedLines)});
       jumpsStopped = true;
       continue;
     }
@@ -118,6 +135,7 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
       }
     }
   }
+  conv.hereLine = SourceMap::kNoLine;
 }
 
 }  // namespace vivivav

@@ -94,9 +94,9 @@ TEST(Make, MessagesComeNamedAfterTheirFile) {
   WriteFile(dir.file("s.ini"), "[Out]\nInclude=1\n");
   WriteFile(dir.file("mkmultinsf.bat"), "echo batch-ran >&2\n");
   auto r = RunVivivav({"--make", "one.mml", "two.mml"}, dir.path().string(), {{"VIVIVAV_INI", dir.file("s.ini")}});
-  size_t message = r.err.find("one.mml: ");
+  // At the place of the include line in the file that holds it.
+  size_t message = r.err.find("one.mml:1:1: warning: #INCLUDEのファイルを開けません: gone.mml");
   ASSERT_NE(message, std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("gone.mml", message), std::string::npos) << r.err;
   EXPECT_LT(message, r.err.find("batch-ran")) << r.err;  // shown when its conversion ended
   EXPECT_EQ(r.err.find("two.mml: "), std::string::npos) << r.err;
 }
