@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = vivivav::ProgramArguments(argc, argv);
   vivivav::CliRequest request = vivivav::ParseCommandLine(args);
 #ifdef VIVIVAV_HAVE_GUI
-  if (request.action == vivivav::CliAction::Window) return vivivav::RunWindow(argc, argv, request.windowFiles);
+  if (request.action == vivivav::CliAction::Window)
+    return vivivav::RunWindow(argc, argv, request.windowFiles, request.settings);
 #endif
   vivivav::PrepareConsole();
   return vivivav::RunCommandLine(args, std::cout, std::cerr);

@@ -4,11 +4,12 @@
 #include <optional>
 #include <ostream>
 
-#include "app/common.h"
 #include "app/driver.h"
 #include "app/make_command.h"
 #include "app/settings.h"
+#include "app/settings_report.h"
 #include "app/watch.h"
+#include "core/common.h"
 #include "platform/paths.h"
 #include "platform/stdio.h"
 
@@ -25,6 +26,34 @@ CliRequest Usage(const std::string& what) {
   CliRequest r;
   r.action = CliAction::BadUsage;
   r.badOption = what;
+  return r;
+}
+
+// The value of option `args[i]`: after its "=", or the next word (which `i` then passes).
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, size_t& i) {
+  if (size_t eq = args[i].find('='); eq != std::string::npos) return args[i].substr(eq + 1);
+  if (i + 1 >= args.size()) return std::nullopt;
+  return args[++i];
+}
+
+CliRequest ShowSettingsRequest(const std::vector<std::string>& words) {
+  if (!words.empty()) return Usage("--settings takes no file names");
+  CliRequest r;
+  r.action = CliAction::ShowSettings;
+  return r;
+}
+
+CliRequest ConvertOrWindowRequest(const std::vector<std::string>& words) {
+  CliRequest r;
+  if (words.size() <= 1) {
+    r.action = CliAction::Window;
+    // A desktop "open with" passes the one file; any other single word is ignored as ever.
+    if (words.size() == 1 && NamesAFile(TrimBlanks(words[0]))) r.windowFiles = {TrimBlanks(words[0])};
+    return r;
+  }
+  r.action = CliAction::Convert;
+  r.InPath = TrimBlanks(words[0]);
+  r.OutPath = TrimBlanks(words[1]);
   return r;
 }
 
@@ -49,7 +78,7 @@ CliRequest MakeRequest(const std::vector<std::string>& words) {
   return r;
 }
 
-int ConvertOne(const CliRequest& request, std::ostream& err) {
+int ConvertOne(const CliRequest& request, const LoadedSettings& loaded, std::ostream& err) {
   std::optional<std::string> stdinBytes;
   if (request.InPath == kStandardStream) {
     std::string bytes, error;
@@ -59,9 +88,9 @@ int ConvertOne(const CliRequest& request, std::ostream& err) {
     }
     stdinBytes = std::move(bytes);
   }
-  std::vector<std::string> warnings;
-  Session session = NewCommandLineSession(warnings);
-  PrintSettingsWarnings(warnings, request.style, err);
+  PrintSettingsWarnings(loaded.warnings, request.style, err);
+  Session session;
+  session.settings = loaded.settings;
   StreamHost host(err, request.style);
   ConversionOutcome outcome = ConversionDriver(session, host, request.InPath, request.OutPath, 1, stdinBytes);
   if (!outcome.written) {
@@ -72,7 +101,7 @@ int ConvertOne(const CliRequest& request, std::ostream& err) {
 }
 
 // The value of "--name=value" when `option` is that option.
-bool OptionValue(const std::string& option, std::string_view name, std::string& value) {
+bool StyleValue(const std::string& option, std::string_view name, std::string& value) {
   if (option.size() <= name.size() || option.compare(0, name.size(), name) != 0 || option[name.size()] != '=')
     return false;
   value = option.substr(name.size() + 1);
@@ -83,12 +112,12 @@ bool OptionValue(const std::string& option, std::string_view name, std::string& 
 bool ReadStyleOption(const std::string& option, MessageStyle& style, bool& known) {
   std::string value;
   known = true;
-  if (OptionValue(option, "--messages", value)) {
+  if (StyleValue(option, "--messages", value)) {
     if (value != "gnu" && value != "json") return false;
     style.json = value == "json";
     return true;
   }
-  if (OptionValue(option, "--lang", value)) {
+  if (StyleValue(option, "--lang", value)) {
     if (value != "ja" && value != "en") return false;
     style.lang = value == "en" ? Language::English : Language::Japanese;
     return true;
@@ -102,7 +131,7 @@ bool ReadStyleOption(const std::string& option, MessageStyle& style, bool& known
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
   MessageStyle style = MessageStyleFromEnvironment();
-  bool watch = false, make = false;
+  bool watch = false, make = false, show = false, ini = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
     const std::string& option = args[i];
@@ -121,8 +150,25 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
     }
-    if (option == "--watch" || option == "--make") {
-      (option == "--watch" ? watch : make) = true;
+    if (option == "--watch" || option == "--make" || option == "--settings") {
+      (option == "--watch" ? watch : option == "--make" ? make : show) = true;
+      continue;
+    }
+    const std::string name = option.substr(0, option.find('='));
+    if (name == "--ini" || name == "--set") {
+      std::optional<std::string> value = OptionValue(args, i);
+      if (!value) return Usage(name == "--ini" ? "--ini needs a file" : "--set needs KEY=VALUE");
+      if (name == "--ini") {
+        if (ini) return Usage("--ini given twice");
+        if (TrimBlanks(*value).empty()) return Usage("--ini needs a file");
+        ini = true;
+        r.settings.iniFile = TrimBlanks(*value);
+        continue;
+      }
+      SettingOverride o;
+      std::string error;
+      if (!ParseSettingOverride(*value, o, error)) return Usage(error);
+      r.settings.overrides.push_back(o);
       continue;
     }
     r.action = CliAction::BadOption;
@@ -130,27 +176,24 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
     return r;
   }
   std::vector<std::string> words(args.begin() + static_cast<long>(i), args.end());
-  r = ParseWords(words, watch, make);
-  r.style = style;
-  return r;
+  if (watch + make + show > 1) return Usage("--watch, --make and --settings do not go together");
+  CliRequest chosen = watch  ? WatchRequest(words)
+                      : make ? MakeRequest(words)
+                      : show ? ShowSettingsRequest(words)
+                             : ConvertOrWindowRequest(words);
+  chosen.settings = std::move(r.settings);
+  chosen.style = style;
+  return chosen;
 }
 
-CliRequest ParseWords(const std::vector<std::string>& words, bool watch, bool make) {
-  CliRequest r;
-  if (watch && make) return Usage("--watch and --make do not go together");
-  if (watch) return WatchRequest(words);
-  if (make) return MakeRequest(words);
-  if (words.size() <= 1) {
-    r.action = CliAction::Window;
-    // A desktop "open with" passes the one file; any other single word is ignored as ever.
-    if (words.size() == 1 && NamesAFile(TrimBlanks(words[0]))) r.windowFiles = {TrimBlanks(words[0])};
-    return r;
-  }
-  r.action = CliAction::Convert;
-  r.InPath = TrimBlanks(words[0]);
-  r.OutPath = TrimBlanks(words[1]);
-  return r;
-}
+// Where this platform keeps the per-user settings file, as the usage names it.
+#if defined(_WIN32)
+constexpr const char* kPerUserPlace = "%APPDATA%\\vivivav\\vexacppp.ini";
+#elif defined(__APPLE__)
+constexpr const char* kPerUserPlace = "~/Library/Application Support/vivivav/vexacppp.ini";
+#else
+constexpr const char* kPerUserPlace = "$XDG_CONFIG_HOME/vivivav/vexacppp.ini, by default ~/.config/vivivav/";
+#endif
 
 std::string UsageText() {
   return "usage: vivivav [--] IN OUT       convert IN into OUT; further words are ignored\n"
@@ -163,18 +206,22 @@ std::string UsageText() {
          "IN - reads standard input (includes resolve against the current directory); OUT - writes\n"
          "standard output. Options count only before the file names; -- ends them.\n"
          "Converts an extended MML source into plain MML. Exit status: 0 written, 1 not written, 2 usage.\n"
-         "Settings: vexacppp.ini beside the executable, or the file named by VIVIVAV_INI.\n";
+         "Settings (before the file names, for every use above and the window):\n"
+         "       --ini FILE                the settings file to use; missing or unreadable is an error\n"
+         "       --set KEY=VALUE           one setting for this run only (repeatable); keys: Delay, iMeas,\n"
+         "                                 iLine, Separate, CompileTrack, Include, AnalysisFile\n"
+         "       vivivav --settings        print the settings in effect and where each came from\n"
+         "Without --ini the file is the one VIVIVAV_INI names, else vexacppp.ini beside the executable\n"
+         "when it exists, else the per-user file (" +
+         std::string(kPerUserPlace) + ").\n";
 }
 
 void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err) {
   for (const auto& w : warnings) err << FormatMessage(MakeMessage(MessageId::Plain, {w}), style);
 }
 
-Session NewCommandLineSession(std::vector<std::string>& warnings) {
-  Session session;
-  session.settings = LoadSettings(warnings);
-  if (InDeveloperMode()) ApplyDeveloperOverrides(session.settings);
-  return session;
+LoadedSettings LoadCommandLineSettings(const SettingsRequest& request) {
+  return LoadSettings(request, InDeveloperMode());
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -195,14 +242,27 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     case CliAction::Window:
       err << UsageText() << "vivivav: this vivivav has no window; give IN and OUT to convert\n";
       return 2;
-    case CliAction::Watch:
-      return RunWatch(request.InPath, request.OutPath, out, err, request.style);
-    case CliAction::Make:
-      return RunMake(request.makeFiles, err, request.style);
-    case CliAction::Convert:
+    default:
       break;
   }
-  return ConvertOne(request, err);
+  // Checked before anything else runs: a typo in --ini must not fall back to the defaults.
+  const LoadedSettings loaded = LoadCommandLineSettings(request.settings);
+  if (!loaded.ok()) {
+    err << FormatFailure(loaded.error, {}, request.style, "settings-unreadable");
+    return 1;
+  }
+  switch (request.action) {
+    case CliAction::ShowSettings:
+      PrintSettingsWarnings(loaded.warnings, request.style, err);
+      out << SettingsReport(loaded);
+      return 0;
+    case CliAction::Watch:
+      return RunWatch(request.InPath, request.OutPath, request.settings, out, err, request.style);
+    case CliAction::Make:
+      return RunMake(request.makeFiles, loaded, err, request.style);
+    default:
+      return ConvertOne(request, loaded, err);
+  }
 }
 
 }  // namespace vivivav

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/message_format.h"
-#include "app/session.h"
+#include "app/settings.h"
+#include "core/message_format.h"
+#include "core/session.h"
 
 namespace vivivav {
 
-enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage };
+enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage, ShowSettings };
 
 struct CliRequest {
   CliAction action = CliAction::Window;
@@ -18,21 +19,20 @@ struct CliRequest {
   std::vector<std::string> windowFiles;  // files the window starts with
   std::vector<std::string> makeFiles;    // Make: the files of the batch, in order
   std::string badOption;                 // BadOption: the option; BadUsage: what is wrong
+  SettingsRequest settings;              // --ini and --set, for every action that reads settings
   MessageStyle style;                    // --messages, --lang, VIVIVAV_LANG
 };
 
-// Options are leading words that begin with "--" ("--" alone ends them); the next two words
+// Options are leading words that begin with "--" ("--" alone ends them; --ini and --set take the
+// next word, or the text after "="); the next two words
 // are IN and OUT (trimmed), further words are ignored; fewer than two words ask for the
 // window, with the one word in its list when it names an existing file.
 CliRequest ParseCommandLine(const std::vector<std::string>& args);
-// The words after the options, for ParseCommandLine.
-CliRequest ParseWords(const std::vector<std::string>& words, bool watch, bool make);
 
 std::string UsageText();
 
-// A program run's session as the command line starts it: the settings read (their warnings
-// in `warnings`), developer overrides applied.
-Session NewCommandLineSession(std::vector<std::string>& warnings);
+// The settings of a command-line run as `request` asks, developer overrides applied.
+LoadedSettings LoadCommandLineSettings(const SettingsRequest& request);
 // The settings' warnings on standard error, in the style of the messages.
 void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err);
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <new>
 
-#include "app/track_work.h"
+#include "core/track_work.h"
 #include "defs/registry.h"
 #include "effects/portamento.h"
 #include "music/command_table.h"
@@ -71,6 +71,27 @@ size_t TrackCharacters(const clsTrack& track) {
   return n;
 }
 
+// The prefix, the letter and ".txt"; a track whose letter an earlier track has in the other case
+// gets "_lower" or "_upper" after its letter, so that the two files stay apart where the file
+// system ignores case.
+std::string DebugFileName(const Conversion& conv, const std::string& prefix, size_t i) {
+  const std::string& letter = conv.Tracks[i].Trk.text();
+  const std::string folded = ToLowerAscii(letter);
+  for (size_t j = 0; j < i; ++j)
+    if (ToLowerAscii(conv.Tracks[j].Trk.text()) == folded)
+      return prefix + letter + (letter == folded ? "_lower" : "_upper") + ".txt";
+  return prefix + letter + ".txt";
+}
+
+// The first event of `before` that `now` no longer holds in its place (a glide's "*", the first
+// note of an echo), or the first new one when `now` is longer; none when the lists are the same.
+const clsNote* FirstChanged(const NoteList& now, const NoteList& before) {
+  size_t k = 0;
+  while (k < now.size() && k < before.size() && now[k] == before[k]) ++k;
+  if (k < before.size()) return before[k] ? before[k].get() : nullptr;
+  return k < now.size() ? now[k].get() : nullptr;
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
@@ -87,7 +108,8 @@ void AnalysisStage(Conversion& conv) {
   ForEachTrack(conv, analysed, [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     track.Analysis(trackConv);
-    if (!prefix.empty()) track.DebugFileOut(trackConv, prefix + track.Trk + ".txt");
+    if (!prefix.empty()) track.DebugFileOut(trackConv, DebugFileName(conv, prefix, i));
+    // The track's lines stay, for the places of the messages of the later stages.
     if (conv.releaseTrackWork) std::string().swap(track.preStr);  // read by nothing after this
   });
   if (analysed < conv.Tracks.size())
@@ -123,23 +145,20 @@ void EffectsStage(Conversion& conv) {
   auto rest = [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     glides[i].CloseUp();
+    const bool asWritten = !rebuilt(i);
+    // Joined ties do not count: the downstream compiler joins "&" ties itself.
+    const clsNote* lost = asWritten ? FirstChanged(track.colNote, before[i]) : nullptr;
     if (s.Delay == 1) {
       track.Merge(trackConv);
+      if (asWritten && !lost) before[i] = track.colNote;
       track.Delay(trackConv);
+      if (asWritten && !lost) lost = FirstChanged(track.colNote, before[i]);
     }
-    if (rebuilt(i)) {
+    if (!asWritten) {
       track.MakecolOut(trackConv);
-    } else if (track.colNote != before[i]) {
-      // The effects rewrote events that this track's output, kept as written, never shows; the
-      // message stands at the first written event they took away or replaced (a glide's "*").
-      const NoteList& now = track.colNote;
-      size_t k = 0;
-      while (k < now.size() && k < before[i].size() && now[k] == before[i][k]) ++k;
-      const NotePtr& first = k < before[i].size() ? before[i][k] : now[k];
-      if (first)
-        trackConv.ReportAt(MessageId::EffectsNotShown, {track.Trk}, *first);
-      else
-        trackConv.ReportAt(MessageId::EffectsNotShown, {track.Trk}, MessagePlace{});
+    } else if (lost) {
+      // Glides and echo rewrote events that this track's output, kept as written, never shows.
+      trackConv.ReportAt(MessageId::EffectsNotShown, {track.Trk}, *lost);
     }
     NoteList().swap(before[i]);
     if (conv.releaseTrackWork) ReleaseTrackWork(track);

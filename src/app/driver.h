@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion.h"
-#include "app/host.h"
-#include "app/session.h"
+#include "core/conversion.h"
+#include "core/host.h"
+#include "core/session.h"
 
 namespace vivivav {
 
 struct ConversionOutcome {
-  bool written = false;                // the output file was written
-  std::string failure;                 // why not, one plain line, when !written
-  std::string failureEnglish;          // the same in English
+  bool written = false;                  // the output file was written
+  std::string failure;                   // why not, one plain line, when !written
+  std::string failureEnglish;            // the same in English
   std::string failureCode = "conversion-failed";
-  bool stopped = false;                // an internal check ended it ("あるのか･･･", "なんで？")
-  std::vector<Message> messages;       // the conversion's ErrorList
+  bool stopped = false;                  // an internal check ended it ("あるのか･･･", "なんで？")
+  std::vector<Message> messages;         // the conversion's ErrorList
   std::vector<std::string> sourceFiles;  // the files the loader read (input and includes)
 };
 

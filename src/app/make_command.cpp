@@ -46,14 +46,15 @@ bool Readable(const std::vector<std::string>& files, std::ostream& err) {
 
 }  // namespace
 
-int RunMake(const std::vector<std::string>& files, std::ostream& err, const MessageStyle& style) {
+int RunMake(const std::vector<std::string>& files, const LoadedSettings& settings, std::ostream& err,
+            const MessageStyle& style) {
   if (!Readable(files, err)) {
     err << "vivivav: nothing converted, no batch file started\n";
     return 1;
   }
-  std::vector<std::string> warnings;
-  Session session = NewCommandLineSession(warnings);
-  PrintSettingsWarnings(warnings, style, err);
+  PrintSettingsWarnings(settings.warnings, style, err);
+  Session session;
+  session.settings = settings.settings;
   NamingHost host(err, style);
   host.file = files.front();
   BatchOptions options;

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "app/cli.h"
-#include "app/common.h"
 #include "app/settings.h"
+#include "core/common.h"
 #include "platform/file_watch.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"
@@ -55,9 +55,10 @@ std::vector<Message> MessagesOf(const RecordingHost& host, const ConversionOutco
 
 class Watch {
  public:
-  Watch(const std::string& in, const std::string& out, std::ostream& report, std::ostream& err, MessageStyle style)
-      : in_(in), out_(out), report_(report), err_(err), style_(style) {
-    Follow({in_, SettingsFilePath()});
+  Watch(const std::string& in, const std::string& out, const SettingsRequest& settings, std::ostream& report,
+        std::ostream& err, MessageStyle style)
+      : in_(in), out_(out), settings_(settings), report_(report), err_(err), style_(style) {
+    Follow({in_, LocateSettingsFile(settings_.iniFile).path});
   }
 
   int Run() {
@@ -80,16 +81,24 @@ class Watch {
 
  private:
   void ConvertOnce() {
-    std::vector<std::string> warnings;
-    Session session = NewCommandLineSession(warnings);
-    if (warnings != lastWarnings_) {
-      PrintSettingsWarnings(warnings, style_, err_);
+    LoadedSettings loaded = LoadCommandLineSettings(settings_);
+    if (loaded.warnings != lastWarnings_) {
+      PrintSettingsWarnings(loaded.warnings, style_, err_);
       err_ << std::flush;
     }
-    lastWarnings_ = warnings;
+    lastWarnings_ = loaded.warnings;
+    Follow({loaded.location.path});
     RecordingHost host;
     auto start = std::chrono::steady_clock::now();
-    ConversionOutcome outcome = ConversionDriver(session, host, in_, out_, 1);
+    ConversionOutcome outcome;
+    if (loaded.ok()) {
+      Session session;
+      session.settings = loaded.settings;
+      outcome = ConversionDriver(session, host, in_, out_, 1);
+    } else {
+      // The file of --ini went away while watching: the last good output stays.
+      outcome.failure = loaded.error;
+    }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     const std::vector<Message> messages = MessagesOf(host, outcome);
     report_ << WatchReportLine(ClockNow(), out_, outcome, messages, ms, style_.lang) << "\n";
@@ -108,6 +117,7 @@ class Watch {
   std::vector<std::string> Files() const { return {files_.begin(), files_.end()}; }
 
   std::string in_, out_;
+  SettingsRequest settings_;
   std::ostream& report_;
   std::ostream& err_;
   std::set<std::string> files_;
@@ -132,9 +142,9 @@ std::string WatchReportLine(const std::string& clock, const std::string& OutPath
   return line;
 }
 
-int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err,
-             const MessageStyle& style) {
-  return Watch(InPath, OutPath, out, err, style).Run();
+int RunWatch(const std::string& InPath, const std::string& OutPath, const SettingsRequest& settings, std::ostream& out,
+             std::ostream& err, const MessageStyle& style) {
+  return Watch(InPath, OutPath, settings, out, err, style).Run();
 }
 
 }  // namespace vivivav

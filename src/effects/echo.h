@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/message_catalog.h"
-#include "music/note.h"
+#include "core/message_catalog.h"
+#include "core/note.h"
 
 namespace vivivav {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/message_catalog.h"
-#include "defs/envelope.h"
-#include "music/note.h"
+#include "core/envelope.h"
+#include "core/message_catalog.h"
+#include "core/note.h"
 
 namespace vivivav {
 
@@ -20,6 +20,9 @@ int16_t NotePeriod(int16_t n);
 int16_t PeriodDiff(int16_t a, int16_t b);
 // Why no glide can start from S, as the message for the user; empty when one can.
 MessageText GlideFault(const clsNote& S);
+// The message for a POR out of range: a fault above a whole note, a warning below 0 ticks,
+// where the glide is built as for POR0.
+MessageText PorLengthMessage(const clsNote& S);
 // A glide: `hold` frames on the first note, then the change of period `d` in `steps` frames.
 struct GlideShape {
   int32_t hold = 0;

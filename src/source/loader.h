@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/common.h"
+#include "core/common.h"
 
 namespace vivivav {
 

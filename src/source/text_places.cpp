@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "source/accidentals.h"
 #include "source/macros.h"
 

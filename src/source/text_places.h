@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/message.h"
+#include "core/message.h"
 
 namespace vivivav {
 

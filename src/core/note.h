@@ -1,0 +1,188 @@
+// The event record clsNote and the track record clsTrack that carry a song through a conversion.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/common.h"
+#include "core/shared_text.h"
+
+namespace vivivav {
+
+class Conversion;
+struct clsTrack;
+
+// One event of a track with a full copy of the track state in force when it was made. Its texts
+// are SharedText: an event costs a few pointers for them, not a string each.
+struct clsNote {
+  // Texts first, then the numbers, so that the record has no padding.
+  SharedText Trk;
+  SharedText str;
+  SharedText Val1;
+  SharedText Note;
+  SharedText Length;
+  SharedText Tempo;
+  SharedText l;
+  SharedText POR;
+  int16_t Oct = 0;
+  int16_t Q = 0;
+  int16_t v = 0;
+  int16_t VR = 0;
+  int16_t E = 0;
+  int16_t d = 0;
+  int16_t EN = 0;
+  int16_t EP = 0;
+  int16_t MP = 0;
+  int16_t DL = 0;
+  int16_t LoopOut = 0;
+  int16_t index = 0;
+  int16_t Cnt = 0;
+  int16_t Upd = 0;
+  int32_t MeasSt = 0;
+  int32_t MeasEd = 0;
+  int32_t MeasEnd = 0;
+  int32_t PosSt = 0;
+  int32_t PosEd = 0;
+  // Where the event's text starts in its track's collected text (preStr), for the place of its
+  // messages; a copy keeps the place of what it copies.
+  uint32_t at = 0;
+
+  // Records (core/note.cpp).
+  void Init(const clsTrack& cTrk);
+  void Copyto(clsNote& tNote) const;
+  bool IsNote() const;
+  int16_t NoteNum() const;
+  bool CheckNote(const clsNote& n) const;
+
+  // Lengths (music/length.cpp).
+  std::string OutLen() const;
+  int32_t lLen() const;
+  void MultLen(int16_t iCnt, const std::string& sLen);
+
+  // Portamento length in ticks (effects/portamento.cpp).
+  int16_t lPORLen() const;
+  // Echo volume (effects/echo.cpp).
+  void SetVol(const std::string& strVol);
+
+  // Note text (output/note_text.cpp). A null PreNote means stand-alone.
+  std::string OutStr(const clsNote* PreNote = nullptr) const;
+  // The same text appended to `out`, for callers that build a longer text.
+  void AppendOutStr(std::string& out, const clsNote* PreNote = nullptr) const;
+  // Whether OutStr() of the event alone is not empty, without building it
+  // (music/silent_command.cpp).
+  bool HasText() const;
+  std::string OutStrSub(const clsNote& PreNote) const;
+  void AppendOutStrSub(std::string& out, const clsNote& PreNote) const;
+  static std::string OutOct(int16_t o1, int16_t o2);
+  std::string OutQ() const;
+  std::string OutVol() const;
+  std::string OutVolR() const;
+  std::string OutEnv() const;
+  std::string OutEP() const;
+  std::string OutEN() const;
+  std::string OutMP() const;
+};
+
+// Inline: nearly every pass asks it of every event, and the answer is in the first characters.
+inline bool clsNote::IsNote() const {
+  const std::string& name = Note.text();
+  if (name.empty()) return false;
+  const char first = name[0];
+  if (first == '@') return name.size() >= 2 && name[1] == 'n';  // "@n"
+  return (first >= 'a' && first <= 'g') || first == 'w' || first == 'r' || first == 'n';
+}
+
+// The effects move the same event objects between lists and change them through one list that
+// another must see, so lists hold shared pointers.
+using NotePtr = std::shared_ptr<clsNote>;
+using NoteList = std::vector<NotePtr>;
+
+// A new event copied from `event` with Copyto, appended to `list`.
+void AppendCopy(NoteList& list, const clsNote& event);
+
+// One source line of one track with its label and jump markers.
+struct clsLine {
+  int16_t lbl = -1;
+  std::string str;
+  int16_t gotoLbl = -1;
+  // The loaded line it came from (an index into the conversion's SourceMap) and the column of the
+  // first character of `str` there, once comments are cut.
+  uint32_t source = static_cast<uint32_t>(-1);
+  uint32_t column = 1;
+};
+
+// Where each line of a track's colOut came from, to find the place of any byte of its text.
+struct TrackTextPlaces {
+  std::vector<uint32_t> line;   // per colOut line: its clsLine in colLine
+  std::vector<uint32_t> start;  // per colOut line: where its text starts in preStr
+  // The key marker signs in force before colOut line `first` (0 where none), each kept from
+  // where they changed.
+  struct Signs {
+    uint32_t first = 0;
+    std::array<char, 7> sign{};
+  };
+  std::vector<Signs> signs;
+};
+
+// One track: its lines as read, its collected text, its events and the parser's running state.
+struct clsTrack {
+  SharedText Trk;
+  std::vector<clsLine> colLine;
+  TextList colOut;
+  NoteList colNote;
+  SharedText Tempo;
+  int16_t Oct = 0;
+  int16_t Q = 0;
+  SharedText l;
+  int16_t v = 0;
+  int16_t VR = 0;
+  int16_t E = 0;
+  int16_t d = 0;
+  int16_t EN = 0;
+  int16_t EP = 0;
+  int16_t MP = 0;
+  int16_t DL = 0;
+  SharedText POR;
+  // The track's text as analysed, and as rebuilt (blanks and line ends removed).
+  std::string preStr;
+  std::string postStr;
+  TrackTextPlaces places;
+
+  // Sets the parser state to the start values of a track (octave 0 on "D" and "E").
+  void ResetState();
+
+  void Analysis(Conversion& conv);                                   // music/analysis.cpp
+  void DebugFileOut(Conversion& conv, const std::string& FileName);  // output/debug_file.cpp
+  void Portament(Conversion& conv);                                  // effects/portamento.cpp
+  void Merge(Conversion& conv);                                      // effects/tie_merge.cpp
+  void Delay(Conversion& conv);                                      // effects/echo.cpp
+  void frameCalc(Conversion& conv);                                  // output/line_builder.cpp
+  void MakecolOut(Conversion& conv);                                 // output/line_builder.cpp
+};
+
+// Tracks in order of first appearance, keyed by their exact letter ("a" and "A" are two tracks).
+class TrackCollection {
+ public:
+  bool HasKey(const std::string& key) const;
+  clsTrack& Get(const std::string& key);
+  // Adds a new track under `letter` (which must not be there yet) and returns it.
+  clsTrack& Add(const std::string& letter);
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  clsTrack& operator[](size_t i) { return *items_[i]; }
+  const clsTrack& operator[](size_t i) const { return *items_[i]; }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<clsTrack>> items_;
+};
+
+inline bool HasKey(const TrackCollection& c, const std::string& key) { return c.HasKey(key); }
+
+}  // namespace vivivav
