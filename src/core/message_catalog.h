@@ -80,6 +80,8 @@ const std::vector<MessageKind>& AllMessageKinds();
 
 // A message still to be placed: which one and its arguments; Plain with no arguments is none.
 struct MessageText {
+  MessageText() = default;
+  MessageText(MessageId id, std::vector<std::string> args = {}) : id(id), args(std::move(args)) {}
   MessageId id = MessageId::Plain;
   std::vector<std::string> args;
   explicit operator bool() const { return id != MessageId::Plain || !args.empty(); }
