@@ -113,11 +113,10 @@ void AnalysisStage(Conversion& conv) {
     if (conv.releaseTrackWork) std::string().swap(track.preStr);  // read by nothing after this
   });
   if (analysed < conv.Tracks.size())
-    throw ConversionFailure(
-        "トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" + Dec(static_cast<int64_t>(limit)) +
-            "文字まで)",
-        "track too long: " + conv.Tracks[analysed].Trk + " (at most " + Dec(static_cast<int64_t>(limit)) +
-            " characters in all tracks)");
+    throw ConversionFailure("トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" +
+                                Dec(static_cast<int64_t>(limit)) + "文字まで)",
+                            "track too long: " + conv.Tracks[analysed].Trk + " (at most " +
+                                Dec(static_cast<int64_t>(limit)) + " characters in all tracks)");
   KeptRegistries& kept = conv.session.kept;
   PackRegistry(conv, kept.EP, conv.KeptCount.EP);
   PackRegistry(conv, kept.MP, conv.KeptCount.MP);

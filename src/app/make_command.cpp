@@ -78,10 +78,9 @@ int RunMake(const std::vector<std::string>& files, const LoadedSettings& setting
     return 1;
   }
   if (result.exitStatus != 0) {
-    err << FormatFailure(std::string(kBatchFile) + " の終了コードは " + std::to_string(result.exitStatus) +
-                             " です (the batch failed)",
-                         std::string(kBatchFile) + " exited with status " + std::to_string(result.exitStatus), style,
-                         "batch-failed");
+    err << FormatFailure(
+        std::string(kBatchFile) + " の終了コードは " + std::to_string(result.exitStatus) + " です (the batch failed)",
+        std::string(kBatchFile) + " exited with status " + std::to_string(result.exitStatus), style, "batch-failed");
     return 1;
   }
   return 0;

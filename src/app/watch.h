@@ -20,6 +20,7 @@ int RunWatch(const std::string& InPath, const std::string& OutPath, const Settin
 // The line a watch prints for one conversion ("12:00:01 out.mml written (5 ms, 1 message):
 // song.mml:3:1: warning: ..."), each message with its place.
 std::string WatchReportLine(const std::string& clock, const std::string& OutPath, const ConversionOutcome& outcome,
-                            const std::vector<Message>& messages, long long milliseconds, Language lang = Language::Japanese);
+                            const std::vector<Message>& messages, long long milliseconds,
+                            Language lang = Language::Japanese);
 
 }  // namespace vivivav

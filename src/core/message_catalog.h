@@ -71,7 +71,7 @@ struct MessageKind {
   MessageId id;
   const char* code;  // kebab-case, never changes
   Severity severity;
-  const char* ja;    // "{1}", "{2}" … stand for the arguments
+  const char* ja;  // "{1}", "{2}" … stand for the arguments
   const char* en;
 };
 

@@ -63,8 +63,8 @@ std::string FormatMessage(const Message& m, const MessageStyle& style, const std
   const MessagePlace* place = m.First();
   const std::string text = m.TextIn(style.lang);
   if (style.json) return JsonLine(place, SeverityWord(m.severity()), m.code(), text, style.lang);
-  std::string out = (place && place->at.known() ? PlaceText(place->at) : noPlace) + ": " +
-                    SeverityWord(m.severity()) + ": " + (oneLine ? OneLine(text) : text) + "\n";
+  std::string out = (place && place->at.known() ? PlaceText(place->at) : noPlace) + ": " + SeverityWord(m.severity()) +
+                    ": " + (oneLine ? OneLine(text) : text) + "\n";
   if (place)
     for (const auto& note : place->notes)
       out += PlaceText(note.at) + ": note: " + ExpansionNoteText(note.macro, style.lang) + "\n";

@@ -157,7 +157,7 @@ void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCo
   // Each track made its own events, so no event is in two tracks.
   ForEachTrack(conv, Tracks.size(), [&](Conversion& trackConv, size_t i) {
     clsTrack& track = Tracks[i];
-    SeenEvents seen(track.colNote);  // an event listed twice still moves once
+    SeenEvents seen(track.colNote);    // an event listed twice still moves once
     const clsNote* changed = nullptr;  // the first event whose number changed
     for (auto& event : track.colNote)
       if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event.get();

@@ -345,7 +345,9 @@ class Cutter {
 // share now.
 void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
   const NoteList& events = parsed.events;
-  const auto report = [&](const clsNote& e) { conv.ReportAt(MessageId::LengthNotComputable, {e.Note + e.OutLen()}, e); };
+  const auto report = [&](const clsNote& e) {
+    conv.ReportAt(MessageId::LengthNotComputable, {e.Note + e.OutLen()}, e);
+  };
   const std::vector<size_t>& undefined = parsed.undefinedLengths;
   size_t next = 0;
   for (const TupletSpan& t : tuplets) {

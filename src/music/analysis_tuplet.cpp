@@ -103,7 +103,8 @@ std::vector<TupletSpan> ResolveTuplets(Conversion& conv, NoteList& events, const
     if (i < from || !IsOpen(*events[i])) continue;
     const ptrdiff_t close = b.closeOf[k];
     if (close == kNone) {
-      conv.ReportAt(MessageId::TupletNotClosed, {Utf8Prefix(WrittenText(events, i, events.size() - 1), 40)}, *events[i]);
+      conv.ReportAt(MessageId::TupletNotClosed, {Utf8Prefix(WrittenText(events, i, events.size() - 1), 40)},
+                    *events[i]);
       continue;
     }
     const size_t c = b.at[static_cast<size_t>(close)];

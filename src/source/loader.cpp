@@ -164,8 +164,10 @@ void ErasePieces(std::vector<BytePiece>& pieces, size_t pos, size_t n) {
     if (p.at <= pos + n) rawAfter = p.raw + (pos + n - p.at);
   std::vector<BytePiece> kept;
   for (const auto& p : pieces) {
-    if (p.at < pos) kept.push_back(p);
-    else if (p.at > pos + n) kept.push_back({p.at - n, p.raw});
+    if (p.at < pos)
+      kept.push_back(p);
+    else if (p.at > pos + n)
+      kept.push_back({p.at - n, p.raw});
   }
   kept.push_back({pos, rawAfter});
   std::sort(kept.begin(), kept.end(), [](const BytePiece& a, const BytePiece& b) { return a.at < b.at; });
@@ -218,10 +220,13 @@ std::string StripCommentsWithColumns(const std::string& raw, bool& blockComment,
   std::vector<BytePiece> pieces{{0, 0}};
   size_t openAt = std::string::npos;
   std::string line = CutComments(raw, blockComment, &pieces, &openAt);
-  const auto fileColumn = [&](size_t at) { return CodePoints(std::string_view(raw).substr(0, RawByte(pieces, at))) + 1; };
+  const auto fileColumn = [&](size_t at) {
+    return CodePoints(std::string_view(raw).substr(0, RawByte(pieces, at))) + 1;
+  };
   if (openAt != std::string::npos) opened = fileColumn(openAt);
   for (const auto& p : pieces)
-    if (p.at <= line.size()) columns.push_back({CodePoints(std::string_view(line).substr(0, p.at)) + 1, fileColumn(p.at)});
+    if (p.at <= line.size())
+      columns.push_back({CodePoints(std::string_view(line).substr(0, p.at)) + 1, fileColumn(p.at)});
   return line;
 }
 
@@ -236,7 +241,7 @@ TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, co
   Conversion& conv = stack.conv;
   SourceMap& map = *conv.sources;
   bool blockComment = false;  // each file has its own
-  SourcePlace commentOpen;     // where the comment left open starts
+  SourcePlace commentOpen;    // where the comment left open starts
   const bool expandIncludes = conv.settings().Include == 1;
   for (size_t n = 0; n < raw.size(); ++n) {
     std::string& rawLine = raw[n];

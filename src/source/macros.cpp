@@ -116,13 +116,13 @@ bool ExpandLetters(const Conversion& conv, const MacroLookup& lookup, std::strin
   return true;
 }
 
-
 void DefineLetterMacro(Conversion& conv, char letter, const std::string& line) {
   const std::string rest = Utf8From(line, 3);
   const size_t lead = std::min(rest.find_first_not_of(' '), rest.size());
   conv.session.LetterMacros[letter - 'A'] = TrimBlanks(rest);
   // The text starts after the blanks that follow "$X".
-  conv.session.LetterMacroPlaces[letter - 'A'] = conv.sources->Place(conv.hereLine, conv.hereColumn + 2 + static_cast<uint32_t>(lead));
+  conv.session.LetterMacroPlaces[letter - 'A'] =
+      conv.sources->Place(conv.hereLine, conv.hereColumn + 2 + static_cast<uint32_t>(lead));
 }
 
 // Every occurrence of `search`, left to right, replaced by `text` whose bytes come from `origins`;
@@ -216,12 +216,15 @@ void TraceLetterMacros(const Conversion& conv, const MacroLookup& lookup, Traced
     for (size_t i = 0; i < lookup.letterCount && !p.keep; ++i) {
       const char c = lookup.letters[i];
       const std::string& macro = conv.session.LetterMacros[c - 'A'];
-      if (out.text.size() + ReplacedSize(part.text.size(), CountOf(part.text, std::string_view(&c, 1)),
-                                         std::string_view(&c, 1), macro) + (line.text.size() - p.end) >
+      if (out.text.size() +
+              ReplacedSize(part.text.size(), CountOf(part.text, std::string_view(&c, 1)), std::string_view(&c, 1),
+                           macro) +
+              (line.text.size() - p.end) >
           kMaxExpandedLine)
         return;  // too long: the line stays as it was
       TracedReplaceAll(part, std::string_view(&c, 1), macro,
-                       TextOrigins(macro, kLetterMacroLine + static_cast<uint32_t>(c - 'A'), 1), "$" + std::string(1, c));
+                       TextOrigins(macro, kLetterMacroLine + static_cast<uint32_t>(c - 'A'), 1),
+                       "$" + std::string(1, c));
     }
     append(part);
   }

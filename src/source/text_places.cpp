@@ -22,8 +22,8 @@ bool IsNoteLetter(char c) {
 // that are no blanks (those of preStr) lie.
 struct WorkedLine {
   size_t index = static_cast<size_t>(-1);
-  bool exact = false;  // false: the text came out otherwise than in the walk; only the line is known
-  TracedLine traced;   // before the key markers
+  bool exact = false;              // false: the text came out otherwise than in the walk; only the line is known
+  TracedLine traced;               // before the key markers
   std::vector<ByteOrigin> origin;  // per byte of the rewritten text
   std::vector<uint32_t> kept;      // the bytes that are no blanks
   ByteOrigin lineStart;

@@ -90,7 +90,8 @@ void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
     clsTrack& track = TrackFor(conv, parts.letters[i]);
     // The last track takes the texts, the others copy them.
     const bool last = i + 1 == parts.letters.size();
-    track.colLine.push_back(clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump, source, parts.textColumn});
+    track.colLine.push_back(
+        clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump, source, parts.textColumn});
     if (parts.label != -1)
       track.colLine.push_back(clsLine{parts.label, last ? std::move(parts.afterMarker) : parts.afterMarker, -1, source,
                                       parts.afterMarkerColumn});
@@ -136,8 +137,7 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
     // Every backward jump may replay all lines before it, so many of them grow a track by the
     // square of its length; past the limit the remaining jumps are not taken.
     if (walked > count + kMaxReplayedLines) {
-      if (!jumpsStopped)
-        conv.Report(MessageId::JumpReplaysTooMany, {track.Trk, Dec(kMaxReplayedLines)});
+      if (!jumpsStopped) conv.Report(MessageId::JumpReplaysTooMany, {track.Trk, Dec(kMaxReplayedLines)});
       jumpsStopped = true;
       continue;
     }

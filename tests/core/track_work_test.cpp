@@ -39,8 +39,9 @@ TEST_P(TrackWork, MessagesJoinInTrackOrderEachTextOnce) {
     c.host.ShowImmediate(MakeMessage(MessageId::Plain, {"now " + std::to_string(i)}));
   });
   EXPECT_EQ(f.conv.errors.Texts(), (std::vector<std::string>{"before", "track 0", "shared", "track 1", "track 2",
-                                                              "track 3", "track 4", "track 5"}));
-  EXPECT_EQ(TextsOf(f.host.immediate), (std::vector<std::string>{"now 0", "now 1", "now 2", "now 3", "now 4", "now 5"}));
+                                                             "track 3", "track 4", "track 5"}));
+  EXPECT_EQ(TextsOf(f.host.immediate),
+            (std::vector<std::string>{"now 0", "now 1", "now 2", "now 3", "now 4", "now 5"}));
 }
 
 TEST_P(TrackWork, FirstStepsRunInOrderOnTheCallingThreadBeforeTheirTracksWork) {

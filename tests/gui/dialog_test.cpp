@@ -228,9 +228,10 @@ class DialogTest : public QObject {
     host.ShowErrors({});
     host.ShowImmediate(MakeMessage(MessageId::EnvelopeRegistryFull, {}));
     // The places and notes are the same as on standard error.
-    QCOMPARE(log.texts, (QStringList{QStringLiteral("song.mml:4:10: warning: first\nsong.mml:3:10: note: $Q をここで展開\n"
-                                                    "vivivav: warning: second\n"),
-                                     QStringLiteral("EPの登録限界！")}));
+    QCOMPARE(log.texts,
+             (QStringList{QStringLiteral("song.mml:4:10: warning: first\nsong.mml:3:10: note: $Q をここで展開\n"
+                                         "vivivav: warning: second\n"),
+                          QStringLiteral("EPの登録限界！")}));
   }
 
   void theMenuOpensOneSettingsWindowBesideTheMainWindow() {
