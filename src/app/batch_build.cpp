@@ -85,6 +85,15 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
     result.nothingToDo = true;
     return result;
   }
+  // An input that a temporary of this batch would overwrite, perhaps before it is read.
+  for (size_t i = 1; i <= files.size(); ++i) {
+    const std::string temporary = InDirectory(options.directory, TemporaryName(i));
+    for (const auto& in : files)
+      if (SameFile(in, temporary))
+        return Failed(result, BatchFailure::Conversion,
+                      in + ": 入力ファイルがバッチの一時ファイル " + TemporaryName(i) +
+                          " と同じです (the batch would overwrite this input)");
+  }
   for (size_t i = 1; i <= files.size(); ++i) {
     const std::string& in = files[i - 1];
     ConversionOutcome outcome =

@@ -30,16 +30,19 @@ class NamingHost : public Host {
 
 // Everything the batch will read, looked at before anything is converted or started, so a
 // typo costs no half-made batch.
-bool Readable(const std::vector<std::string>& files, std::ostream& err) {
+bool Readable(const std::vector<std::string>& files, std::ostream& err, const MessageStyle& style) {
   bool ok = true;
   for (const auto& f : files) {
     TextReadResult r = ReadTextFile(f);
-    if (!r.ok) err << "vivivav: " << f << ": " << r.error << "\n";
+    if (!r.ok) err << FormatFailure(f + ": " + r.error, {}, style, "input-unreadable");
     ok = ok && r.ok;
   }
   const std::string batchTemplate = DefaultTemplatePath();
   TextReadResult t = ReadTextFile(batchTemplate);
-  if (!t.ok) err << "vivivav: バッチのテンプレートを開けません: " << batchTemplate << " (" << t.error << ")\n";
+  if (!t.ok)
+    err << FormatFailure("バッチのテンプレートを開けません: " + batchTemplate + " (" + t.error + ")",
+                         "cannot open the batch template: " + batchTemplate + " (" + t.error + ")", style,
+                         "batch-template-unreadable");
   ok = ok && t.ok;
   return ok;
 }
@@ -48,8 +51,8 @@ bool Readable(const std::vector<std::string>& files, std::ostream& err) {
 
 int RunMake(const std::vector<std::string>& files, const LoadedSettings& settings, std::ostream& err,
             const MessageStyle& style) {
-  if (!Readable(files, err)) {
-    err << "vivivav: nothing converted, no batch file started\n";
+  if (!Readable(files, err, style)) {
+    err << FormatFailure("nothing converted, no batch file started", {}, style);
     return 1;
   }
   PrintSettingsWarnings(settings.warnings, style, err);

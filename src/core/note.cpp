@@ -81,7 +81,7 @@ void clsNote::Copyto(clsNote& t) const {
 }
 
 int16_t clsNote::NoteNum() const {
-  const std::string& name = Note.text();
+  const std::string_view name = Note.text();
   const unsigned seen = CharactersThatCount(name);
   int32_t n = 0;
   // Of the letters present, the last in the order c d e f g a b gives the value.

@@ -16,7 +16,7 @@ class Conversion;
 struct clsTrack;
 
 // One event of a track with a full copy of the track state in force when it was made. Its texts
-// are SharedText: an event costs a few pointers for them, not a string each.
+// are SharedText: an event holds each in one word, not a string each.
 struct clsNote {
   // Texts first, then the numbers, so that the record has no padding.
   SharedText Trk;
@@ -88,7 +88,7 @@ struct clsNote {
 
 // Inline: nearly every pass asks it of every event, and the answer is in the first characters.
 inline bool clsNote::IsNote() const {
-  const std::string& name = Note.text();
+  const std::string_view name = Note.text();
   if (name.empty()) return false;
   const char first = name[0];
   if (first == '@') return name.size() >= 2 && name[1] == 'n';  // "@n"

@@ -163,7 +163,7 @@ void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCo
       if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event.get();
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
-      trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {track.Trk}, *changed);
+      trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {std::string(track.Trk)}, *changed);
   });
 }
 

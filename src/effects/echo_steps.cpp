@@ -87,21 +87,28 @@ void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVol
   step.v = echoVolume.value_or(echo.v);
 }
 
-// TicksToLength as a shared text, remembered per length: a song joins many notes of few lengths.
-const SharedText& LengthText(int32_t ticks) {
+// TicksToLength as a text, remembered per length for one group: a group joins many notes of few
+// lengths.
+class LengthTexts {
+ public:
+  const SharedText& Of(int32_t ticks) {
+    // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
+    Slot& slot = slots_[(static_cast<uint32_t>(ticks) * 2654435761u) >> (32 - kBits)];
+    if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
+    return slot.text;
+  }
+
+ private:
+  static constexpr unsigned kBits = 5;
   struct Slot {
     bool made = false;
     int32_t ticks = 0;
     SharedText text;
   };
-  thread_local std::array<Slot, 256> slots;
-  // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
-  Slot& slot = slots[(static_cast<uint32_t>(ticks) * 2654435761u) >> 24];
-  if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
-  return slot.text;
-}
+  std::array<Slot, size_t{1} << kBits> slots_;
+};
 
-NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
+NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit, LengthTexts& lengths) {
   auto note = std::make_shared<clsNote>();
   last.src->Copyto(*note);
   note->Note = last.Note;
@@ -110,7 +117,7 @@ NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
   note->index = last.index;
   note->Upd = last.Upd;
   const int64_t ticks = std::min<int64_t>(steps * unit, std::numeric_limits<int32_t>::max());
-  note->Length = LengthText(static_cast<int32_t>(ticks));
+  note->Length = lengths.Of(static_cast<int32_t>(ticks));
   return note;
 }
 
@@ -161,7 +168,7 @@ class StepJoiner {
   }
   void Flush() {
     if (!open_) return;
-    out_.Place(last_.id, JoinedNote(last_, steps_, unit_));
+    out_.Place(last_.id, JoinedNote(last_, steps_, unit_, lengths_));
     steps_ = 0;
     open_ = false;
   }
@@ -169,6 +176,7 @@ class StepJoiner {
  private:
   GroupOutput& out_;
   int32_t unit_;
+  LengthTexts lengths_;
   bool open_ = false;
   StepRun last_;
   int64_t steps_ = 0;

@@ -125,7 +125,7 @@ void TrackGlides::Join(clsTrack& track) {
 void TrackGlides::JoinAll() {
   NoteList& events = track_->colNote;
   GlideMemo memo;
-  // Equal texts are one object: a marker is found by the address of its text.
+  // A marker's text is one word to compare.
   const SharedText marker("*");
   std::vector<uint32_t> markers;
   for (size_t i = 0; i < events.size(); ++i)
@@ -137,7 +137,7 @@ void TrackGlides::JoinAll() {
     uint32_t next = k + 1;
     while (next < events.size() && !events[next]) ++next;
     if (k == 0 || next == events.size()) {
-      messages_.push_back({{MessageId::PortamentoWithoutNote, {track_->Trk}}, events[k]->at});
+      messages_.push_back({{MessageId::PortamentoWithoutNote, {std::string(track_->Trk)}}, events[k]->at});
       continue;
     }
     clsNote& S = *events[k - 1];

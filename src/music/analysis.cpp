@@ -280,8 +280,8 @@ class Cutter {
     if (e.IsNote() && !HasDefinedLength(e)) parsed_.undefinedLengths.push_back(at);
   }
 
-  // An argument with its shared text. Arguments repeat ("8", "16", "4."), so the parser remembers
-  // those of recent short ones and asks the shared pool only for the others.
+  // An argument with its text. Arguments repeat ("8", "16", "4."), so the parser remembers recent
+  // short ones with what it learnt of them.
   struct RecentArgument {
     uint64_t bytes = 0;
     size_t size = 0;
@@ -307,8 +307,9 @@ class Cutter {
   // the default length for a note without one.
   bool DefinedLength(const clsNote& e, RecentArgument& length) {
     if (e.Length.empty()) {
-      if (&e.l.text() != defaultLength_) {
-        defaultLength_ = &e.l.text();
+      if (!defaultLengthKnown_ || e.l != defaultLength_) {
+        defaultLengthKnown_ = true;
+        defaultLength_ = e.l;
         defaultLengthDefined_ = HasDefinedLength(e);
       }
       return defaultLengthDefined_;
@@ -333,7 +334,8 @@ class Cutter {
   clsNote fresh_;  // an event as Init makes it from the track's state now
   std::array<RecentArgument, 64> recent_{};
   RecentArgument longArgument_;
-  const std::string* defaultLength_ = nullptr;
+  bool defaultLengthKnown_ = false;
+  SharedText defaultLength_;
   bool defaultLengthDefined_ = true;
   std::vector<Task> stack_;
   ParsedText parsed_;

@@ -177,7 +177,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   // The stop further on names no place; the message says which loop was left open.
   for (const Loop& loop : loops) {
     if (loop.close == kUnclosed) {
-      conv.ReportAt(MessageId::LoopNotClosed, {colNote[loop.open]->str}, *colNote[loop.open]);
+      conv.ReportAt(MessageId::LoopNotClosed, {std::string(colNote[loop.open]->str)}, *colNote[loop.open]);
       break;
     }
   }

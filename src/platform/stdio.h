@@ -14,7 +14,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Lets the console show the UTF-8 messages (Windows); nothing elsewhere.
 void PrepareConsole();
 
-// Reads the whole of standard input, unchanged (binary mode on Windows).
+// Reads the whole of standard input, unchanged (binary mode on Windows); more than
+// kMaxTextFileBytes is refused, as for files.
 bool ReadStandardInput(std::string& bytes, std::string& error);
 
 // Writes bytes to standard output, unchanged (binary mode on Windows), and flushes.

@@ -137,7 +137,7 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
     // Every backward jump may replay all lines before it, so many of them grow a track by the
     // square of its length; past the limit the remaining jumps are not taken.
     if (walked > count + kMaxReplayedLines) {
-      if (!jumpsStopped) conv.Report(MessageId::JumpReplaysTooMany, {track.Trk, Dec(kMaxReplayedLines)});
+      if (!jumpsStopped) conv.Report(MessageId::JumpReplaysTooMany, {std::string(track.Trk), Dec(kMaxReplayedLines)});
       jumpsStopped = true;
       continue;
     }

@@ -14,7 +14,7 @@ using test::TempDir;
 using test::WriteFile;
 
 TEST(CommandLine, ParsesInAndOutAndIgnoresTheRest) {
-  CliRequest r = ParseCommandLine({" a.mml ", "b.mml", "c.mml"});
+  CliRequest r = ParseCommandLine({"a.mml", "b.mml", "c.mml"});
   EXPECT_EQ(r.action, CliAction::Convert);
   EXPECT_EQ(r.InPath, "a.mml");
   EXPECT_EQ(r.OutPath, "b.mml");

@@ -20,7 +20,7 @@ struct Outcome {
 };
 
 std::string Describe(const clsNote& n) {
-  if (!n.str.empty()) return n.str;
+  if (!n.str.empty()) return std::string(n.str);
   return n.Note + "o" + std::to_string(n.Oct) + ":" + std::string(n.Length) + ":EP" + std::to_string(n.EP);
 }
 

@@ -41,7 +41,8 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
 RunResult RunVivivav(const std::vector<std::string>& args, const std::string& dir,
-                     const std::map<std::string, std::string>& env, const std::string& stdinText) {
+                     const std::map<std::string, std::string>& env, const std::string& stdinText,
+                     const std::function<bool()>& inChild) {
   std::string outPath = (fs::path(dir) / ".run.out").string();
   std::string errPath = (fs::path(dir) / ".run.err").string();
   std::string inPath = (fs::path(dir) / ".run.in").string();
@@ -67,6 +68,7 @@ RunResult RunVivivav(const std::vector<std::string>& args, const std::string& di
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (inChild && !inChild()) ::_exit(127);
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
   }
