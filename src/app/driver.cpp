@@ -114,7 +114,12 @@ void AnalysisStage(Conversion& conv) {
     track.Analysis(trackConv);
     if (!prefix.empty()) track.DebugFileOut(trackConv, DebugFileName(conv, prefix, i));
     // The track's lines stay, for the places of the messages of the later stages.
-    if (conv.releaseTrackWork) std::string().swap(track.preStr);  // read by nothing after this
+    if (conv.releaseTrackWork) {  // read by nothing after this
+      std::string().swap(track.preStr);
+      // A rebuilt track's lines are made anew from its events; its lines as read go now, which
+      // leaves room for the source lines that the places of later messages are found through.
+      if (Contains(conv.settings().CompileTrack, track.Trk)) TextList().swap(track.colOut);
+    }
   });
   if (analysed < conv.Tracks.size())
     throw ConversionFailure("トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" +

@@ -106,12 +106,13 @@ void AppendCopy(NoteList& list, const clsNote& event);
 // One source line of one track with its label and jump markers.
 struct clsLine {
   int16_t lbl = -1;
-  std::string str;
   int16_t gotoLbl = -1;
   // The loaded line it came from (an index into the conversion's SourceMap) and the column of the
-  // first character of `str` there, once comments are cut.
+  // first character of `str` there, once comments are cut; before the text, so that the numbers
+  // fill one word.
   uint32_t source = static_cast<uint32_t>(-1);
   uint32_t column = 1;
+  std::string str;
 };
 
 // Where each line of a track's colOut came from, to find the place of any byte of its text.

@@ -91,10 +91,10 @@ void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
     // The last track takes the texts, the others copy them.
     const bool last = i + 1 == parts.letters.size();
     track.colLine.push_back(
-        clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump, source, parts.textColumn});
+        clsLine{-1, parts.jump, source, parts.textColumn, last ? std::move(parts.text) : parts.text});
     if (parts.label != -1)
-      track.colLine.push_back(clsLine{parts.label, last ? std::move(parts.afterMarker) : parts.afterMarker, -1, source,
-                                      parts.afterMarkerColumn});
+      track.colLine.push_back(clsLine{parts.label, -1, source, parts.afterMarkerColumn,
+                                      last ? std::move(parts.afterMarker) : parts.afterMarker});
   }
 }
 
