@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "core/common.h"
+#include "platform/interrupt.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
@@ -120,14 +121,27 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
   }
   std::string batchFile = InDirectory(options.directory, kBatchFile);
   std::string error;
-  if (!WriteTextFileAtomic(batchFile, lines, OutputEncodingFor(read.encoding), error, kLineEnd))
+  // An interrupt now must not leave the batch running nor its file behind.
+  CaughtInterrupts caught;
+  bool written = WriteTextFileAtomic(batchFile, lines, OutputEncodingFor(read.encoding), error, kLineEnd);
+  if (!written && !Interrupted())
     return Failed(result, BatchFailure::BatchFile, "バッチファイルを書き込めません: " + batchFile + " (" + error + ")");
 
-  ProcessResult run = RunAndWait(BatchCommand(options), options.directory, options.output, [&host] { host.Yield(); });
+  ProcessResult run;
+  if (Interrupted()) {
+    run.interrupt = InterruptSignal();
+  } else {
+    run = RunAndWait(BatchCommand(options), options.directory, options.output, [&host] { host.Yield(); });
+  }
   result.ran = run.started;
   result.exitStatus = run.exitStatus;
   result.output = std::move(run.output);
   bool removed = RemoveFile(batchFile, error);
+  if (run.interrupt) {
+    result.interrupt = run.interrupt;
+    std::string what = removed ? " を削除しました" : " を削除できません (" + error + ")";
+    return Failed(result, BatchFailure::Interrupted, "中断しました: バッチを終了し、" + batchFile + what);
+  }
   if (!run.started)
     return Failed(result, BatchFailure::Start, "バッチファイルを起動できません: " + batchFile + " (" + run.error + ")");
   if (!removed)

@@ -51,6 +51,7 @@ void WriteToStandardOutput(const std::string& text, Encoding encoding) {
 // those are made, so that the song is not held in every form at once.
 void ReleaseTrackWork(clsTrack& track) {
   NoteList().swap(track.colNote);
+  track.noteStore.clear();
   std::vector<clsLine>().swap(track.colLine);
   track.places = {};
   std::string().swap(track.preStr);
@@ -92,8 +93,8 @@ std::string DebugFileName(const Conversion& conv, const std::string& prefix, siz
 const clsNote* FirstChanged(const NoteList& now, const NoteList& before) {
   size_t k = 0;
   while (k < now.size() && k < before.size() && now[k] == before[k]) ++k;
-  if (k < before.size()) return before[k] ? before[k].get() : nullptr;
-  return k < now.size() ? now[k].get() : nullptr;
+  if (k < before.size()) return before[k];
+  return k < now.size() ? now[k] : nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/batch_build.h"
 #include "app/cli.h"
+#include "platform/interrupt.h"
 #include "platform/stdio.h"
 #include "platform/text_file.h"
 
@@ -77,7 +78,14 @@ int RunMake(const std::vector<std::string>& files, const LoadedSettings& setting
     WriteStandardOutput(result.output, error);
   }
   if (!result.ok()) {
-    err << FormatFailure(result.message, {}, style);
+    err << FormatFailure(result.message, {}, style) << std::flush;
+    if (result.failedAt == BatchFailure::Interrupted) EndBySignal(result.interrupt);
+    return 1;
+  }
+  if (result.exitStatus == -1) {
+    err << FormatFailure(std::string(kBatchFile) + " の終了コードが分かりません (its status was taken by another process)",
+                         std::string(kBatchFile) + ": its exit status was taken by another process", style,
+                         "batch-failed");
     return 1;
   }
   if (result.exitStatus != 0) {

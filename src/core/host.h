@@ -19,6 +19,9 @@ class Host {
   virtual void ShowImmediate(const Message& message) = 0;
   // The collected messages of a finished conversion.
   virtual void ShowErrors(const std::vector<Message>& messages) = 0;
+  // The conversion depends on this file: it is about to be read, or was looked for and is
+  // missing. Called before the read, so that a watch sees an edit made while it goes on.
+  virtual void SourceFileUsed(const std::string& path) { (void)path; }
 };
 
 // Prints to a stream in `style`: immediate messages at once, collected ones at the end.

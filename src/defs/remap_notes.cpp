@@ -86,7 +86,7 @@ class SeenEvents {
     size_t count = 0;
     for (const auto& event : events) {
       if (!event) continue;
-      const uintptr_t a = Address(event.get());
+      const uintptr_t a = Address(event);
       low_ = count == 0 ? a : std::min(low_, a);
       high_ = count == 0 ? a : std::max(high_, a);
       ++count;
@@ -160,7 +160,7 @@ void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCo
     SeenEvents seen(track.colNote);    // an event listed twice still moves once
     const clsNote* changed = nullptr;  // the first event whose number changed
     for (auto& event : track.colNote)
-      if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event.get();
+      if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event;
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
       trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {std::string(track.Trk)}, *changed);

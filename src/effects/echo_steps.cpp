@@ -108,8 +108,8 @@ class LengthTexts {
   std::array<Slot, size_t{1} << kBits> slots_;
 };
 
-NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit, LengthTexts& lengths) {
-  auto note = std::make_shared<clsNote>();
+NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, LengthTexts& lengths) {
+  NotePtr note = store.Make();
   last.src->Copyto(*note);
   note->Note = last.Note;
   note->Oct = last.Oct;
@@ -130,7 +130,7 @@ class GroupOutput {
   void Place(int32_t id, NotePtr note) {
     PassEventsBefore(static_cast<size_t>(id));
     note->Q = 8;
-    out_.push_back(std::move(note));
+    out_.push_back(note);
   }
   NoteList Finish() {
     PassEventsBefore(group_.size() + 1);
@@ -141,7 +141,7 @@ class GroupOutput {
   // Events at positions before `id`; the notes among them have all their joined notes placed.
   void PassEventsBefore(size_t id) {
     for (; next_ + 1 < id; ++next_) {
-      const NotePtr& ev = group_[next_];
+      const NotePtr ev = group_[next_];
       if (ev->IsNote()) continue;
       ev->Q = 8;
       out_.push_back(ev);
@@ -158,7 +158,7 @@ class GroupOutput {
 // pitch, volume and event are.
 class StepJoiner {
  public:
-  StepJoiner(GroupOutput& out, int32_t unit) : out_(out), unit_(unit) {}
+  StepJoiner(EventStore& store, GroupOutput& out, int32_t unit) : store_(store), out_(out), unit_(unit) {}
   void Add(const StepRun& piece, int64_t count) {
     if (open_ && !(piece.Note == last_.Note && piece.Oct == last_.Oct && piece.v == last_.v && piece.id == last_.id))
       Flush();
@@ -168,12 +168,13 @@ class StepJoiner {
   }
   void Flush() {
     if (!open_) return;
-    out_.Place(last_.id, JoinedNote(last_, steps_, unit_, lengths_));
+    out_.Place(last_.id, JoinedNote(store_, last_, steps_, unit_, lengths_));
     steps_ = 0;
     open_ = false;
   }
 
  private:
+  EventStore& store_;
   GroupOutput& out_;
   int32_t unit_;
   LengthTexts lengths_;
@@ -231,7 +232,7 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
   if (melody.empty()) return;
   // A silent run is split where an echo run ends: at most one more piece per run, and one for the wait.
   GroupOutput out(group.colNote, 2 * melody.size() + 1);
-  StepJoiner join(out, unit);
+  StepJoiner join(group.noteStore, out, unit);
   FillAndJoin(melody, waitSteps, echoVolume, join);
   join.Flush();
   group.colNote = out.Finish();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/conversion.h"
 #include "core/note.h"
@@ -166,8 +167,8 @@ void TrackGlides::JoinAll() {
       S.Oct = T.Oct;
     }
     S.Length = S.Length + "^" + T.OutLen();
-    joined_.back().markerEvent = std::move(events[k]);
-    joined_.back().targetEvent = std::move(events[next]);
+    joined_.back().markerEvent = std::exchange(events[k], nullptr);
+    joined_.back().targetEvent = std::exchange(events[next], nullptr);
   }
 }
 

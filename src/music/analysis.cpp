@@ -7,7 +7,6 @@
 #include "core/conversion.h"
 #include "music/analysis_index.h"
 #include "music/command_table.h"
-#include "music/event_arena.h"
 #include "music/length.h"
 
 namespace vivivav {
@@ -258,7 +257,7 @@ class Cutter {
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(arena_.Make(fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.Make(fresh_));
     e.at = static_cast<uint32_t>(task.lo);
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
@@ -321,7 +320,7 @@ class Cutter {
 
   void Keep(clsNote&& e) {
     if (!e.HasText()) return;
-    events_.push_back(arena_.Make(std::move(e)));
+    events_.push_back(track_.noteStore.Make(std::move(e)));
     if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 
@@ -329,7 +328,6 @@ class Cutter {
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
-  EventArena arena_;
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;  // an event as Init makes it from the track's state now
   std::array<RecentArgument, 64> recent_{};
@@ -465,14 +463,14 @@ TwoArguments ReadTwoArguments(std::string_view text, std::string_view command) {
   return ReadTwoArgumentsAt(text, p, command.size(), text.size());
 }
 
-void KeepEvent(NoteList& list, const clsNote& event) {
-  if (event.HasText()) AppendCopy(list, event);
+void KeepEvent(EventStore& store, NoteList& list, const clsNote& event) {
+  if (event.HasText()) AppendCopy(store, list, event);
 }
 
 // Copyto leaves the working fields (positions, LoopOut) of the copy fresh; a fresh event has
 // them fresh already, so moving it gives the same record.
-void KeepEvent(NoteList& list, clsNote&& event) {
-  if (event.HasText()) list.push_back(std::make_shared<clsNote>(std::move(event)));
+void KeepEvent(EventStore& store, NoteList& list, clsNote&& event) {
+  if (event.HasText()) list.push_back(store.Make(std::move(event)));
 }
 
 }  // namespace vivivav

@@ -120,6 +120,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     }
   }
   if (!found) {
+    for (const auto& p : places) conv.host.SourceFileUsed(PathToUtf8(p));  // creating it is a change
     conv.Report(IncludeNotFound, {name, PlacesText(places)});
     return;
   }
@@ -135,6 +136,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     return;
   }
   if (!WithinIncludeBudget(stack, name)) return;
+  conv.host.SourceFileUsed(PathToUtf8(*found));
   TextReadResult r = ReadTextFile(PathToUtf8(*found));
   ++stack.included;
   stack.includedBytes += r.text.size();
@@ -279,6 +281,7 @@ std::string StripComments(std::string line, bool& blockComment) {
 
 TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   const bool fromStdin = path == "-" && conv.stdinBytes.has_value();
+  if (!fromStdin) conv.host.SourceFileUsed(path);
   TextReadResult r = fromStdin ? DecodeText(*conv.stdinBytes) : ReadTextFile(path);
   if (!r.ok) throw ConversionFailure(path + ": " + r.error);
   conv.inputEncoding = r.encoding;

@@ -198,12 +198,13 @@ TEST(ClsNote, CopytoKeepsLoopAndPositionFields) {
 }
 
 TEST(ClsNote, AppendCopyAddsANewEventWithFreshWorkingFields) {
+  EventStore store;
   NoteList list;
   clsNote source = FullNote();
-  AppendCopy(list, source);
-  AppendCopy(list, source);
+  AppendCopy(store, list, source);
+  AppendCopy(store, list, source);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_NE(list[0].get(), list[1].get());
+  EXPECT_NE(list[0], list[1]);
   ExpectCopied(source, *list[0]);
   EXPECT_EQ(list[0]->LoopOut, 0);
   EXPECT_EQ(list[0]->PosSt, 0);

@@ -40,6 +40,10 @@ RunResult RunVivivav(const std::vector<std::string>& args, const std::string& di
                      const std::map<std::string, std::string>& env = {}, const std::string& stdinText = "",
                      const std::function<bool()>& inChild = {});
 
+// For a child about to run vivivav: the signals the tests send or rely on start with their default
+// action, whatever the shell that ran the tests ignored (a background job ignores SIGINT).
+void DefaultSignals();
+
 // CR LF line ends turned into LF, for comparing with expected texts written with LF.
 std::string Lf(const std::string& text);
 
