@@ -83,9 +83,9 @@ int RunMake(const std::vector<std::string>& files, const LoadedSettings& setting
     return 1;
   }
   if (result.exitStatus == -1) {
-    err << FormatFailure(std::string(kBatchFile) + " の終了コードが分かりません (its status was taken by another process)",
-                         std::string(kBatchFile) + ": its exit status was taken by another process", style,
-                         "batch-failed");
+    err << FormatFailure(
+        std::string(kBatchFile) + " の終了コードが分かりません (its status was taken by another process)",
+        std::string(kBatchFile) + ": its exit status was taken by another process", style, "batch-failed");
     return 1;
   }
   if (result.exitStatus != 0) {

@@ -52,7 +52,11 @@ int16_t Conversion::ToInt16(double x, const std::string& what) {
 }
 
 MessagePlace Conversion::TextPlace(uint32_t offset, uint32_t size) const {
-  return textPlace ? textPlace(offset, size) : MessagePlace{};
+  return textPlace ? textPlace(nullptr, offset, size) : MessagePlace{};
+}
+
+MessagePlace Conversion::EventPlace(const clsNote& event, uint32_t size) const {
+  return textPlace ? textPlace(&event, 0, size) : MessagePlace{};
 }
 
 MessagePlace Conversion::HerePlace() const {
@@ -73,7 +77,7 @@ void Conversion::ReportAt(MessageId id, std::vector<std::string> args, MessagePl
 }
 
 void Conversion::ReportAt(MessageId id, std::vector<std::string> args, const clsNote& event, uint32_t size) {
-  ReportAt(id, std::move(args), TextPlace(event.at, size));
+  ReportAt(id, std::move(args), EventPlace(event, size));
 }
 
 }  // namespace vivivav

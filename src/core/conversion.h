@@ -63,10 +63,12 @@ class Conversion {
   uint32_t hereColumn = 0;
   bool hereInText = false;
   uint32_t hereTextAt = 0, hereTextSize = 0;
-  // In a track's conversion: the place of `size` bytes at `offset` of the track's collected text.
-  std::function<MessagePlace(uint32_t offset, uint32_t size)> textPlace;
+  // In a track's conversion: the place of `size` bytes of the track's collected text, at the text
+  // of `event` (an event of the track) or, without one, at `offset`.
+  using TextPlaceFunction = std::function<MessagePlace(const clsNote* event, uint32_t offset, uint32_t size)>;
+  TextPlaceFunction textPlace;
   // In the whole conversion: what gives those places for track `i`, for each track's conversion.
-  std::function<std::function<MessagePlace(uint32_t, uint32_t)>(size_t track)> textPlacer;
+  std::function<TextPlaceFunction(size_t track)> textPlacer;
 
   // Bytes of every source read (the input and its includes), once the loader is done.
   size_t SourceBytes() const;
@@ -80,8 +82,10 @@ class Conversion {
   void ReportAt(MessageId id, std::vector<std::string> args, MessagePlace place);
   void ReportAt(MessageId id, std::vector<std::string> args, const clsNote& event, uint32_t size = 1);
   void ReportAt(const MessageText& text, const clsNote& event) { ReportAt(text.id, text.args, event); }
-  // The place of `size` bytes of track text at `offset`; nothing outside a track's conversion.
+  // The place of `size` bytes of track text at `offset`, or at the text of `event`; nothing
+  // outside a track's conversion.
   MessagePlace TextPlace(uint32_t offset, uint32_t size) const;
+  MessagePlace EventPlace(const clsNote& event, uint32_t size = 1) const;
   // The place of the loaded line or the track text the conversion is at now.
   MessagePlace HerePlace() const;
 

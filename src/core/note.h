@@ -46,9 +46,6 @@ struct clsNote {
   int32_t MeasEnd = 0;
   int32_t PosSt = 0;
   int32_t PosEd = 0;
-  // Where the event's text starts in its track's collected text (preStr), for the place of its
-  // messages; a copy keeps the place of what it copies.
-  uint32_t at = 0;
 
   // Records (core/note.cpp).
   void Init(const clsTrack& cTrk);
@@ -109,20 +106,37 @@ class EventStore {
   EventStore(EventStore&&) noexcept = default;
   EventStore& operator=(EventStore&&) noexcept = default;
 
+  static constexpr uint32_t kNoPlace = static_cast<uint32_t>(-1);
+
   // An event made from `args` as clsNote's constructors take them.
   template <class... Args>
   NotePtr Make(Args&&... args) {
+    return MakeAt(kNoPlace, std::forward<Args>(args)...);
+  }
+  // The same for an event whose text starts at byte `place` of its track's collected text.
+  template <class... Args>
+  NotePtr MakeAt(uint32_t place, Args&&... args) {
     if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) AddBlock();
+    places_.back().push_back(place);
     return &blocks_.back().emplace_back(std::forward<Args>(args)...);  // never moves: room was reserved
   }
+  // Where the text of `event` starts, as it was made; kNoPlace for one of another store or one
+  // made without a place (the copies that the effects make). Asked only for messages.
+  uint32_t PlaceOf(const clsNote* event) const;
   // Takes in the events of `other`, which keep their addresses.
   void Adopt(EventStore&& other);
-  void clear() { std::vector<std::vector<clsNote>>().swap(blocks_); }
+  void clear() {
+    std::vector<std::vector<clsNote>>().swap(blocks_);
+    std::vector<std::vector<uint32_t>>().swap(places_);
+  }
 
  private:
   void AddBlock();
 
   std::vector<std::vector<clsNote>> blocks_;
+  // Beside each block, the place of each of its events: kept apart from the record, which has no
+  // room to spare, so that an event costs four bytes more and not eight.
+  std::vector<std::vector<uint32_t>> places_;
   size_t nextBlock_ = 0;
 };
 

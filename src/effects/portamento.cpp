@@ -138,7 +138,7 @@ void TrackGlides::JoinAll() {
     uint32_t next = k + 1;
     while (next < events.size() && !events[next]) ++next;
     if (k == 0 || next == events.size()) {
-      messages_.push_back({{MessageId::PortamentoWithoutNote, {std::string(track_->Trk)}}, events[k]->at});
+      messages_.push_back({{MessageId::PortamentoWithoutNote, {std::string(track_->Trk)}}, events[k]});
       continue;
     }
     clsNote& S = *events[k - 1];
@@ -148,20 +148,20 @@ void TrackGlides::JoinAll() {
     const bool tie = T.CheckNote(S);
     if (!tie && (S.Note == "r" || T.Note == "r")) {
       messages_.push_back(
-          {{MessageId::PortamentoOnRest, {S.Note + S.OutLen() + "*" + T.Note + T.OutLen()}}, events[k]->at});
+          {{MessageId::PortamentoOnRest, {S.Note + S.OutLen() + "*" + T.Note + T.OutLen()}}, events[k]});
       continue;
     }
     std::optional<GlideShape> shape;
     if (!tie) {
       shape = GlideShapeOf(S, T, memo);
       if (!shape) {
-        messages_.push_back({GlideFault(S), events[k]->at});
+        messages_.push_back({GlideFault(S), events[k]});
         continue;
       }
     }
     joined_.push_back({&S, S.Length, S.Note, S.Oct, k, next, nullptr, nullptr, shape, messages_.size()});
     // Said once the glide is numbered, so a glide taken back for want of room says nothing.
-    if (shape && memo.PorLen(S) < 0) messages_.push_back({PorLengthMessage(S), events[k]->at});
+    if (shape && memo.PorLen(S) < 0) messages_.push_back({PorLengthMessage(S), events[k]});
     if (shape && shape->IsJump()) {
       S.Note = T.Note;
       S.Oct = T.Oct;
@@ -179,7 +179,7 @@ void TrackGlides::Number(Conversion& conv) {
   auto sayUpTo = [&](size_t end) {
     for (; said < end; ++said) {
       const Said& m = messages_[said];
-      conv.ReportAt(m.text.id, m.text.args, conv.TextPlace(m.at, 1));
+      conv.ReportAt(m.text.id, m.text.args, *m.at);
     }
   };
   for (size_t j = 0; j < joined_.size(); ++j) {

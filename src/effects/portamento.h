@@ -51,7 +51,7 @@ class TrackGlides {
   // A message to say once the glides before it have their numbers, at the "*" it is about.
   struct Said {
     MessageText text;
-    uint32_t at;
+    const clsNote* at;
   };
   std::vector<Said> messages_;
   bool kept_ = false;           // some glide stayed joined

@@ -192,8 +192,7 @@ class Cutter {
       if (!hit) {
         clsNote e = fresh_;
         e.str = text_.substr(lo, hi - lo);
-        e.at = static_cast<uint32_t>(lo);
-        Keep(std::move(e));
+        Keep(std::move(e), lo);
         return;
       }
       const Task apply = CommandAt(hit->row, hit->pos, hi);
@@ -230,7 +229,6 @@ class Cutter {
     const size_t firstFrom = task.lo + f.command.size();
     if (f.kind == ArgumentKind::Two) {
       clsNote e = fresh_;
-      e.at = static_cast<uint32_t>(task.lo);
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
         e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
@@ -242,7 +240,7 @@ class Cutter {
         }
         e.str = whole;
       }
-      Keep(std::move(e));
+      Keep(std::move(e), task.lo);
       return;
     }
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
@@ -257,8 +255,7 @@ class Cutter {
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.Make(fresh_));
-    e.at = static_cast<uint32_t>(task.lo);
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(static_cast<uint32_t>(task.lo), fresh_));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
       e.Note = f.command;
@@ -318,9 +315,9 @@ class Cutter {
     return length.defined != 0;
   }
 
-  void Keep(clsNote&& e) {
+  void Keep(clsNote&& e, size_t at) {
     if (!e.HasText()) return;
-    events_.push_back(track_.noteStore.Make(std::move(e)));
+    events_.push_back(track_.noteStore.MakeAt(static_cast<uint32_t>(at), std::move(e)));
     if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 

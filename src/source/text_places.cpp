@@ -33,7 +33,9 @@ class Placer {
  public:
   Placer(const Conversion& conv, const clsTrack& track) : conv_(conv), track_(track), lookup_(conv) {}
 
-  MessagePlace operator()(uint32_t offset, uint32_t size) {
+  MessagePlace operator()(const clsNote* event, uint32_t offset, uint32_t size) {
+    if (event) offset = track_.noteStore.PlaceOf(event);
+    if (offset == EventStore::kNoPlace) return {};
     const TrackTextPlaces& p = track_.places;
     if (p.line.empty() || p.start.size() != p.line.size() + 1) return {};
     const auto after = std::upper_bound(p.start.begin(), p.start.end() - 1, offset);
@@ -135,10 +137,10 @@ std::vector<uint32_t> AlignRewritten(std::string_view original, std::string_view
   return from;
 }
 
-std::function<MessagePlace(uint32_t offset, uint32_t size)> TrackTextPlacer(const Conversion& conv,
-                                                                            const clsTrack& track) {
+std::function<MessagePlace(const clsNote* event, uint32_t offset, uint32_t size)> TrackTextPlacer(
+    const Conversion& conv, const clsTrack& track) {
   auto placer = std::make_shared<Placer>(conv, track);
-  return [placer](uint32_t offset, uint32_t size) { return (*placer)(offset, size); };
+  return [placer](const clsNote* event, uint32_t offset, uint32_t size) { return (*placer)(event, offset, size); };
 }
 
 }  // namespace vivivav
