@@ -69,8 +69,10 @@ class SharedText {
   std::string substr(size_t from, size_t n = std::string::npos) const { return std::string(text().substr(from, n)); }
   void clear() { *this = SharedText(); }
 
-  // A number that equal texts share, for memo tables: the word itself for a short text.
+  // A number that equal texts share, for memo tables: for a short text the word itself, which no
+  // other text has.
   uint64_t Key() const { return IsInline() ? word_ : std::hash<std::string_view>{}(text()); }
+  bool IsShort() const { return IsInline(); }
 
   // A short text and a long one never hold the same characters, so equal words decide at once.
   friend bool operator==(const SharedText& a, const SharedText& b) {

@@ -297,7 +297,7 @@ class Cutter {
     if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, -1, SharedText(a)};
     return slot;
   }
-  SharedText ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
+  const SharedText& ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
 
   // HasDefinedLength(e) of a note whose length is `length`, remembered with the argument, or with
   // the default length for a note without one.

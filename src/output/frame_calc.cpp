@@ -55,12 +55,13 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
 }
 
 // A note's ticks follow from its length and the default length alone, and a song has few pairs
-// of them, read for nearly every note: each pair is measured once per track and then found by its
-// two texts.
+// of them, read for nearly every note: each pair of short texts is measured once per track and
+// then found by their two words (a long length is rare and measured each time).
 class TicksOfLengths {
  public:
   int64_t Of(const clsNote& note) {
-    const Key key{note.Length, note.l};
+    if (!note.Length.IsShort() || !note.l.IsShort()) return note.lLen();
+    const Key key{note.Length.Key(), note.l.Key()};
     for (size_t i = SlotOf(key);; i = (i + 1) & mask_) {
       if (!slots_[i].used) break;
       if (slots_[i].key == key) return slots_[i].ticks;
@@ -74,8 +75,8 @@ class TicksOfLengths {
 
  private:
   struct Key {
-    SharedText length;
-    SharedText defaultLength;
+    uint64_t length = 0;
+    uint64_t defaultLength = 0;
     bool operator==(const Key&) const = default;
   };
   struct Slot {
@@ -85,7 +86,7 @@ class TicksOfLengths {
   };
 
   size_t SlotOf(const Key& key) const {
-    uint64_t x = key.length.Key() * 0x9E3779B97F4A7C15u + key.defaultLength.Key();
+    uint64_t x = key.length * 0x9E3779B97F4A7C15u + key.defaultLength;
     x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9u;
     return static_cast<size_t>(x >> 32) & mask_;
   }
