@@ -216,8 +216,8 @@ std::string UsageText() {
          std::string(kPerUserPlace) + ").\n";
 }
 
-void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err) {
-  for (const auto& w : warnings) err << FormatMessage(MakeMessage(MessageId::Plain, {w}), style);
+void PrintSettingsWarnings(const std::vector<Message>& warnings, const MessageStyle& style, std::ostream& err) {
+  for (const auto& w : warnings) err << FormatMessage(w, style);
 }
 
 LoadedSettings LoadCommandLineSettings(const SettingsRequest& request) {
