@@ -6,6 +6,7 @@
 
 #include "app/common.h"
 #include "app/driver.h"
+#include "app/lsp/server.h"
 #include "app/make_command.h"
 #include "app/settings.h"
 #include "app/watch.h"
@@ -75,7 +76,7 @@ int ConvertOne(const CliRequest& request, std::ostream& err) {
 
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
-  bool watch = false, make = false;
+  bool watch = false, make = false, lsp = false, lang = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
     const std::string& option = args[i];
@@ -87,8 +88,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
     }
-    if (option == "--watch" || option == "--make") {
-      (option == "--watch" ? watch : make) = true;
+    if (option == "--watch" || option == "--make" || option == "--lsp") {
+      (option == "--watch" ? watch : option == "--make" ? make : lsp) = true;
+      continue;
+    }
+    if (option == "--lang=en" || option == "--lang=ja") {
+      r.english = option == "--lang=en";
+      lang = true;
       continue;
     }
     r.action = CliAction::BadOption;
@@ -96,7 +102,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
     return r;
   }
   std::vector<std::string> words(args.begin() + static_cast<long>(i), args.end());
-  if (watch && make) return Usage("--watch and --make do not go together");
+  if (watch + make + lsp > 1) return Usage("--watch, --make and --lsp do not go together");
+  if (lang && !lsp) return Usage("--lang goes with --lsp");
+  if (lsp) {
+    if (!words.empty()) return Usage("--lsp takes no file names (the editor sends the documents)");
+    r.action = CliAction::LanguageServer;
+    return r;
+  }
   if (watch) return WatchRequest(words);
   if (make) return MakeRequest(words);
   if (words.size() <= 1) {
@@ -117,6 +129,8 @@ std::string UsageText() {
          "                                 settings change; one line per conversion; Ctrl+C ends it\n"
          "       vivivav --make FILE...    convert the files as one batch into tmp1.mml, tmp2.mml...,\n"
          "                                 write tekito.bat from mkmultinsf.bat, run it, delete it\n"
+         "       vivivav --lsp [--lang=en] a language server for editors on standard input and output\n"
+         "                                 (see docs/editors.md); --lang=en gives English messages\n"
          "       vivivav [FILE]            open the window (with FILE in its list)\n"
          "       vivivav --help | --version\n"
          "IN - reads standard input (includes resolve against the current directory); OUT - writes\n"
@@ -154,6 +168,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return RunWatch(request.InPath, request.OutPath, out, err);
     case CliAction::Make:
       return RunMake(request.makeFiles, err);
+    case CliAction::LanguageServer: {
+      lsp::ServerOptions options;
+      options.english = request.english;
+      return lsp::RunLanguageServer(options);
+    }
     case CliAction::Convert:
       break;
   }

@@ -9,7 +9,7 @@
 
 namespace vivivav {
 
-enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage };
+enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage, LanguageServer };
 
 struct CliRequest {
   CliAction action = CliAction::Window;
@@ -17,6 +17,7 @@ struct CliRequest {
   std::vector<std::string> windowFiles;  // files the window starts with
   std::vector<std::string> makeFiles;    // Make: the files of the batch, in order
   std::string badOption;                 // BadOption: the option; BadUsage: what is wrong
+  bool english = false;                  // --lang=en
 };
 
 // Options are leading words that begin with "--" ("--" alone ends them); the next two words

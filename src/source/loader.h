@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/common.h"
 
@@ -21,6 +22,11 @@ inline constexpr size_t kMaxIncludedBytes = size_t{64} << 20;
 // conv.inputEncoding. Throws ConversionFailure when the main input cannot be read; an include
 // that cannot be read or that would repeat a file on the include stack is reported and skipped.
 TextList LoadSourceLines(Conversion& conv, const std::string& path);
+
+// "#INCLUDE" in any letter case as the first eight characters of a comment-stripped line.
+bool IsIncludeLine(std::string_view line);
+// The file name of such a line: the rest after "#INCLUDE " without its quotes, trimmed.
+std::string IncludeName(const std::string& line);
 
 // One raw line with its ";" comment cut, tabs turned to blanks and block comments removed;
 // `blockComment` is the open-comment flag of the line's file, carried from line to line.
