@@ -97,14 +97,16 @@ namespace {
 
 TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name);
 
-// The places an include name may be found: the current directory first, then beside the
-// including file (a song opened from another folder still finds its includes).
+}  // namespace
+
 std::vector<fs::path> IncludePlaces(const std::string& name, const fs::path& dir) {
   fs::path p = PathFromUtf8(name);
   std::vector<fs::path> places{p};
   if (p.is_relative() && !dir.empty()) places.push_back(dir / p);
   return places;
 }
+
+namespace {
 
 std::string PlacesText(const std::vector<fs::path>& places) {
   std::string text;

@@ -1,8 +1,10 @@
 // The source loader: a file's meaningful lines with comments removed and includes expanded.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/common.h"
 
@@ -27,6 +29,10 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path);
 bool IsIncludeLine(std::string_view line);
 // The file name of such a line: the rest after "#INCLUDE " without its quotes, trimmed.
 std::string IncludeName(const std::string& line);
+
+// The places an include name may be found: the current directory first, then beside the
+// including file in `dir` (a song opened from another folder still finds its includes).
+std::vector<std::filesystem::path> IncludePlaces(const std::string& name, const std::filesystem::path& dir);
 
 // One raw line with its ";" comment cut, tabs turned to blanks and block comments removed;
 // `blockComment` is the open-comment flag of the line's file, carried from line to line.
