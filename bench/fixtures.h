@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/conversion.h"
-#include "app/host.h"
-#include "app/session.h"
+#include "core/conversion.h"
+#include "core/host.h"
+#include "core/session.h"
 
 namespace vivivav::bench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "fixtures.h"
 #include "source/macros.h"
 

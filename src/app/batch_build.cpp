@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/common.h"
 #include "app/settings.h"
+#include "core/common.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "app/host.h"
-#include "app/session.h"
+#include "core/host.h"
+#include "core/session.h"
 #include "platform/process.h"
 
 namespace vivivav {

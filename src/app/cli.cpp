@@ -4,12 +4,12 @@
 #include <optional>
 #include <ostream>
 
-#include "app/common.h"
 #include "app/driver.h"
 #include "app/lsp/server.h"
 #include "app/make_command.h"
 #include "app/settings.h"
 #include "app/watch.h"
+#include "core/common.h"
 #include "platform/paths.h"
 #include "platform/stdio.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <new>
 
-#include "app/track_work.h"
+#include "core/track_work.h"
 #include "defs/registry.h"
 #include "effects/portamento.h"
 #include "music/command_table.h"
@@ -70,6 +70,18 @@ size_t TrackCharacters(const clsTrack& track) {
   return n;
 }
 
+// The prefix, the letter and ".txt"; a track whose letter an earlier track has in the other case
+// gets "_lower" or "_upper" after its letter, so that the two files stay apart where the file
+// system ignores case.
+std::string DebugFileName(const Conversion& conv, const std::string& prefix, size_t i) {
+  const std::string& letter = conv.Tracks[i].Trk.text();
+  const std::string folded = ToLowerAscii(letter);
+  for (size_t j = 0; j < i; ++j)
+    if (ToLowerAscii(conv.Tracks[j].Trk.text()) == folded)
+      return prefix + letter + (letter == folded ? "_lower" : "_upper") + ".txt";
+  return prefix + letter + ".txt";
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
@@ -86,7 +98,7 @@ void AnalysisStage(Conversion& conv) {
   ForEachTrack(conv, analysed, [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     track.Analysis(trackConv);
-    if (!prefix.empty()) track.DebugFileOut(trackConv, prefix + track.Trk + ".txt");
+    if (!prefix.empty()) track.DebugFileOut(trackConv, DebugFileName(conv, prefix, i));
     if (conv.releaseTrackWork) {  // read by nothing after this
       std::vector<clsLine>().swap(track.colLine);
       std::string().swap(track.preStr);
@@ -122,14 +134,19 @@ void EffectsStage(Conversion& conv) {
   auto rest = [&](Conversion& trackConv, size_t i) {
     clsTrack& track = conv.Tracks[i];
     glides[i].CloseUp();
+    const bool asWritten = !rebuilt(i);
+    // Joined ties do not count: the downstream compiler joins "&" ties itself.
+    bool lost = asWritten && track.colNote != before[i];
     if (s.Delay == 1) {
       track.Merge(trackConv);
+      if (asWritten && !lost) before[i] = track.colNote;
       track.Delay(trackConv);
+      lost = lost || (asWritten && track.colNote != before[i]);
     }
-    if (rebuilt(i)) {
+    if (!asWritten) {
       track.MakecolOut(trackConv);
-    } else if (track.colNote != before[i]) {
-      // The effects rewrote events that this track's output, kept as written, never shows.
+    } else if (lost) {
+      // Glides and echo rewrote events that this track's output, kept as written, never shows.
       trackConv.AddError("トラック" + track.Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
                          track.Trk + "を加えてください");
     }

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion.h"
-#include "app/host.h"
-#include "app/session.h"
+#include "core/conversion.h"
+#include "core/host.h"
+#include "core/session.h"
 
 namespace vivivav {
 
 struct ConversionOutcome {
-  bool written = false;                // the output file was written
-  std::string failure;                 // why not, one plain line, when !written
-  bool stopped = false;                // an internal check ended it ("あるのか･･･", "なんで？")
-  std::vector<std::string> messages;   // the conversion's ErrorList
+  bool written = false;                  // the output file was written
+  std::string failure;                   // why not, one plain line, when !written
+  bool stopped = false;                  // an internal check ended it ("あるのか･･･", "なんで？")
+  std::vector<std::string> messages;     // the conversion's ErrorList
   std::vector<std::string> sourceFiles;  // the files the loader read (input and includes)
 };
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "platform/exe_path.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -25,9 +25,8 @@ bool clsReadIniFile::Write_Entry(const std::string& SectionName, const std::stri
 }
 
 const std::vector<SettingKey> SettingKeys = {
-    {"Step", "Delay", "0"},        {"Out", "iMeas", "4"},   {"Out", "iLine", "0"},
-    {"Out", "Separate", "0"},      {"Out", "CompileTrack", ""}, {"Out", "Include", ""},
-    {"Debug", "AnalysisFile", ""},
+    {"Step", "Delay", "0"},      {"Out", "iMeas", "4"},  {"Out", "iLine", "0"},         {"Out", "Separate", "0"},
+    {"Out", "CompileTrack", ""}, {"Out", "Include", ""}, {"Debug", "AnalysisFile", ""},
 };
 
 std::string SettingsFilePath() {
@@ -67,7 +66,7 @@ Settings LoadSettings(std::vector<std::string>& warnings) { return LoadSettings(
 bool SaveSettings(const Settings& s, const std::string& path, std::string& error) {
   clsReadIniFile ini;
   ini.Path = path;
-  const std::string values[] = {Dec(s.Delay), Dec(s.iMeas),   Dec(s.iLine),   Dec(s.Separate),
+  const std::string values[] = {Dec(s.Delay),   Dec(s.iMeas),   Dec(s.iLine),  Dec(s.Separate),
                                 s.CompileTrack, Dec(s.Include), s.AnalysisFile};
   bool ok = true;
   for (size_t i = 0; i < SettingKeys.size(); ++i) {
@@ -82,15 +81,6 @@ bool SaveSettings(const Settings& s, const std::string& path, std::string& error
 bool InDeveloperMode() {
   const char* env = std::getenv("VIVIVAV_DEVELOPER");
   return env && std::string(env) == "1";
-}
-
-std::optional<size_t> WorkerThreadsFromEnvironment() {
-  const char* env = std::getenv("VIVIVAV_THREADS");
-  if (!env) return std::nullopt;
-  char* end = nullptr;
-  const unsigned long n = std::strtoul(env, &end, 10);
-  if (end == env || *end != '\0' || n < 1 || n > 256) return std::nullopt;
-  return static_cast<size_t>(n);
 }
 
 void ApplyDeveloperOverrides(Settings& s) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_values.h"
+#include "core/settings_values.h"
 
 namespace vivivav {
 
@@ -50,9 +50,6 @@ bool SaveSettings(const Settings& settings, const std::string& path, std::string
 
 // On when VIVIVAV_DEVELOPER is 1.
 bool InDeveloperMode();
-
-// Threads for the tracks of a conversion as VIVIVAV_THREADS asks: a number from 1 to 256, else none.
-std::optional<size_t> WorkerThreadsFromEnvironment();
 
 // The overrides that developer mode applies to a command-line run (never written to the file).
 void ApplyDeveloperOverrides(Settings& settings);

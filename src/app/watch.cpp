@@ -8,8 +8,8 @@
 #include <set>
 
 #include "app/cli.h"
-#include "app/common.h"
 #include "app/settings.h"
+#include "core/common.h"
 #include "platform/file_watch.h"
 #include "platform/interrupt.h"
 #include "platform/paths.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "app/common.h"
-#include "app/conversion.h"
+#include "core/common.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 
@@ -137,8 +137,13 @@ std::string PassUnchanged(Conversion& conv, const Problem& problem, const std::s
 }  // namespace
 
 std::string_view DefinitionKindOf(std::string_view head) {
-  for (std::string_view kind : kKinds)
-    if (Contains(head, kind)) return kind;
+  for (std::string_view kind : kKinds) {
+    const size_t at = head.find(kind);
+    if (at == std::string_view::npos) continue;
+    // "@OP0", "@WAVE2": words of the downstream compiler that we do not know, not tones.
+    if (kind == "@" && at + 1 < head.size() && IsAsciiLetter(head[at + 1])) return {};
+    return kind;
+  }
   return {};
 }
 

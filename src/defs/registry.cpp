@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 

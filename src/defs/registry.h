@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "defs/envelope.h"
+#include "core/envelope.h"
 
 namespace vivivav {
 

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/conversion.h"
-#include "app/track_work.h"
+#include "core/conversion.h"
+#include "core/track_work.h"
 #include "defs/registry.h"
 
 namespace vivivav {
 
 namespace {
 
-// The event field that refers to a packed kind. 255 is "off" in EP, MP and EN; v and E below 0
-// are direct volumes and tones, never definition numbers.
+// The event field that refers to a packed kind. 255 is "off" in EP, MP, EN and VR; v and E below 0
+// are direct volumes and tones, never definition numbers. "@vr" names an "@v" envelope too.
 struct KindField {
   std::string_view kind;
   int16_t clsNote::*field;
@@ -25,7 +25,7 @@ struct KindField {
 
 constexpr KindField kFields[] = {
     {"@EP", &clsNote::EP, true, false}, {"@MP", &clsNote::MP, true, false}, {"@EN", &clsNote::EN, true, false},
-    {"@v", &clsNote::v, false, true},   {"@", &clsNote::E, false, true},
+    {"@v", &clsNote::v, false, true},   {"@v", &clsNote::VR, true, true},   {"@", &clsNote::E, false, true},
 };
 
 // Number as written -> number after packing; only numbers that move are in it. Looked up for

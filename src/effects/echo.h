@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "music/note.h"
+#include "core/note.h"
 
 namespace vivivav {
 

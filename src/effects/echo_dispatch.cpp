@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "effects/echo.h"
 #include "music/length.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "effects/echo_steps.h"
 #include "music/length.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "music/note.h"
+#include "core/note.h"
 
 namespace vivivav {
 

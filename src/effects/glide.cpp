@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "music/command_table.h"
 #include "music/length.h"
 
@@ -64,11 +64,13 @@ std::string GlideFault(const clsNote& S) {
   if (!S.IsNote()) return "ポルタメントの前が音ではありません: " + EventText(S);
   if (!LengthInRange(S.lLen())) return "ポルタメントの音の長さが範囲外です: " + S.Note + S.OutLen();
   const int16_t por = S.lPORLen();
-  if (por != 0 && !LengthInRange(por)) return "ポルタメントの長さが範囲外です: POR" + S.POR;
-  if (!LenFrames(S.Tempo, static_cast<int16_t>(S.lLen())) || (por != 0 && !LenFrames(S.Tempo, por)))
+  if (por > 0 && !LengthInRange(por)) return PorLengthMessage(S);
+  if (!LenFrames(S.Tempo, static_cast<int16_t>(S.lLen())) || (por > 0 && !LenFrames(S.Tempo, por)))
     return "ポルタメントのテンポが正しくありません: " + S.Tempo;
   return "";
 }
+
+std::string PorLengthMessage(const clsNote& S) { return "ポルタメントの長さが範囲外です: POR" + S.POR; }
 
 namespace {
 
@@ -117,12 +119,12 @@ std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, Glide
   const int32_t len = S.lLen();
   if (!LengthInRange(len)) return std::nullopt;
   const int16_t por = memo.PorLen(S);
-  if (por != 0 && !LengthInRange(por)) return std::nullopt;
+  if (por > 0 && !LengthInRange(por)) return std::nullopt;
   const auto hold = memo.LenFrames(S.Tempo, static_cast<int16_t>(len));
   if (!hold) return std::nullopt;
-  // A POR of 0 ticks is a glide of no frames: the change comes as one value.
+  // A POR of 0 ticks or less is a glide of no frames: the change comes as one value.
   int32_t steps = 0;
-  if (por != 0) {
+  if (por > 0) {
     const auto frames = memo.LenFrames(S.Tempo, por);
     if (!frames) return std::nullopt;
     steps = *frames;

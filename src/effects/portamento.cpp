@@ -4,11 +4,11 @@
 #include <functional>
 #include <unordered_map>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "defs/registry.h"
 #include "effects/emptied_events.h"
 #include "effects/glide.h"
-#include "music/note.h"
 
 namespace vivivav {
 
@@ -158,6 +158,8 @@ void TrackGlides::JoinAll() {
       }
     }
     joined_.push_back({&S, S.Length, S.Note, S.Oct, k, next, nullptr, nullptr, shape, messages_.size()});
+    // Said once the glide is numbered, so a glide taken back for want of room says nothing.
+    if (shape && memo.PorLen(S) < 0) messages_.push_back(PorLengthMessage(S));
     if (shape && shape->IsJump()) {
       S.Note = T.Note;
       S.Oct = T.Oct;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/note.h"
 #include "effects/glide.h"
-#include "music/note.h"
 
 namespace vivivav {
 

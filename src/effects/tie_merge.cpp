@@ -1,6 +1,6 @@
-#include "app/conversion.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "effects/emptied_events.h"
-#include "music/note.h"
 
 namespace vivivav {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "music/analysis_index.h"
 #include "music/command_table.h"
 #include "music/event_arena.h"

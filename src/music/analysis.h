@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "music/note.h"
+#include "core/note.h"
 
 namespace vivivav {
 

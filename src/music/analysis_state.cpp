@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "music/analysis.h"
 
 namespace vivivav {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "music/analysis.h"
 #include "music/length.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "music/note.h"
+#include "core/note.h"
 
 namespace vivivav {
 

@@ -8,8 +8,8 @@
 #include <limits>
 #include <numeric>
 
-#include "app/common.h"
-#include "music/note.h"
+#include "core/common.h"
+#include "core/note.h"
 
 namespace vivivav {
 

@@ -1,9 +1,9 @@
 // The debug file of a track: its events as analysed, with a line at every whole note.
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "music/length.h"
-#include "music/note.h"
 #include "platform/text_file.h"
 
 namespace vivivav {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "music/note.h"
+#include "core/note.h"
 #include "output/text_writer.h"
 
 namespace vivivav {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "music/length.h"
-#include "music/note.h"
 
 namespace vivivav {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/note.h"
+#include "core/note.h"
 
 namespace vivivav {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/conversion.h"
-#include "music/note.h"
+#include "core/conversion.h"
+#include "core/note.h"
 #include "output/event_text.h"
 #include "output/frame_calc.h"
 #include "output/text_writer.h"
@@ -56,11 +56,11 @@ const clsNote* LastNoteOfLoop(const NoteList& events, const std::vector<uint8_t>
 
 // A loop start restates the settings in which the loop ends, so that every pass starts alike.
 // Later passes begin in the state of the loop's last note as written, which the effects may have
-// changed (an echo tail at the echo's volume) while the close kept its own; and the body's first
-// note is written relative to the note before the loop, so a loop that ends in another octave
-// gets that octave restated, or every pass would climb or fall further.
+// changed (an echo tail at the echo's volume) while the close kept its own. The octave is never
+// restated: it is fixed as the text is read, so a loop replays its body in the octaves of the
+// first pass however the body ends.
 void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::vector<uint8_t>& flags,
-                            const Loop& loop, const clsNote& before) {
+                            const Loop& loop) {
   if (loop.close == kUnclosed) throw ConversionStop("なんで？");
   const clsNote& open = *events[loop.open];
   const size_t close = static_cast<size_t>(loop.close);
@@ -77,7 +77,6 @@ void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
     follow(field);
   WriteSettingsChanges(out, open, end);
-  if (last->Oct != before.Oct) out.Append("o" + Dec(before.Oct));
 }
 
 // The first event after "o4" ("o0"): the settings and octave in which it differs from the start
@@ -192,12 +191,12 @@ void clsTrack::MakecolOut(Conversion& conv) {
   std::string buffer;
   TextWriter line(buffer);
   auto nextLoop = loops.begin();  // the loop that opens next
-  auto writeLoopStart = [&](size_t k, const clsNote& before) {
-    if (flags[k] & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++, before);
+  auto writeLoopStart = [&](size_t k) {
+    if (flags[k] & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
   };
   line.Append((Trk == "D" || Trk == "E") ? "o0" : "o4");
   WriteFirstEvent(line, *this, *colNote[0]);
-  writeLoopStart(0, *colNote[0]);
+  writeLoopStart(0);
   const clsNote* prev = colNote[0].get();
   int64_t lineStart = 0;  // measure at which the line under construction began
   Compactor compacted(postStr);
@@ -214,7 +213,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
       WriteNoteAfter(line, e, *prev);
     else
       WriteEventText(line, e, prev, false);
-    writeLoopStart(k, *prev);
+    writeLoopStart(k);
     const int64_t measEd = e.MeasEd;
     if (separate && e.MeasEnd == -1) {
       line.Append("  ");

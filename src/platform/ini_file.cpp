@@ -1,11 +1,10 @@
 #include "platform/ini_file.h"
 
 #include <filesystem>
-
-#include "platform/paths.h"
 #include <vector>
 
-#include "app/common.h"
+#include "platform/ascii_text.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 
 namespace vivivav {
@@ -72,9 +71,7 @@ bool Load(const std::string& path, IniDocument& doc, std::string& error) {
   return true;
 }
 
-std::string ValueOf(const std::string& text) {
-  return TrimSpaceTab(std::string_view(text).substr(text.find('=') + 1));
-}
+std::string ValueOf(const std::string& text) { return TrimSpaceTab(std::string_view(text).substr(text.find('=') + 1)); }
 
 }  // namespace
 
@@ -85,8 +82,10 @@ std::optional<std::string> IniRead(const std::string& path, const std::string& s
   std::string s = ToLowerAscii(section), k = ToLowerAscii(key);
   std::string current;
   for (const auto& line : doc.lines) {
-    if (line.isSection) current = line.section;
-    else if (line.isKey && current == s && line.key == k) return ValueOf(line.text);
+    if (line.isSection)
+      current = line.section;
+    else if (line.isKey && current == s && line.key == k)
+      return ValueOf(line.text);
   }
   return std::nullopt;
 }

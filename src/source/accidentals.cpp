@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/common.h"
+#include "core/common.h"
 
 namespace vivivav {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 

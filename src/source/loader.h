@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/common.h"
+#include "core/common.h"
 
 namespace vivivav {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "music/command_table.h"
 
 namespace vivivav {

@@ -1,7 +1,7 @@
 #include "source/read_source_stage.h"
 
-#include "app/conversion.h"
-#include "app/track_work.h"
+#include "core/conversion.h"
+#include "core/track_work.h"
 #include "defs/definition_line.h"
 #include "source/accidentals.h"
 #include "source/loader.h"

@@ -1,14 +1,12 @@
 #include "source/track_lines.h"
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "source/accidentals.h"
 #include "source/macros.h"
 
 namespace vivivav {
 
 namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Position of the first marker combination in search order; false when there is none.
 bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& label, int16_t& jump) {
@@ -28,10 +26,10 @@ bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& lab
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Track keys ignore letter case; the first spelling names the track.
+// Track letters are case-sensitive, as in the downstream compiler: "a" is a track of its own.
 clsTrack& TrackFor(Conversion& conv, char letter) {
   for (auto& track : conv.Tracks)
-    if (track->Trk.size() == 1 && LowerAscii(track->Trk[0]) == LowerAscii(letter)) return *track;
+    if (track->Trk.size() == 1 && track->Trk[0] == letter) return *track;
   return conv.Tracks.Add(std::string(1, letter));
 }
 
@@ -42,6 +40,17 @@ bool MayHoldMarker(std::string_view text) {
     if (next == 'l' || next == 'j') return true;
   }
   return false;
+}
+
+bool HasLineComment(std::string_view text) { return text.find('/') != std::string_view::npos; }
+
+// The downstream compiler reads "/" to the end of the line as a comment: it and the blanks before
+// it go, as a ";" comment and the blanks before it do.
+void CutLineComment(std::string& text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return;
+  const size_t kept = slash == 0 ? std::string::npos : text.find_last_not_of(' ', slash - 1);
+  text.resize(kept == std::string::npos ? 0 : kept + 1);
 }
 
 }  // namespace
@@ -60,8 +69,10 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
   line.resize(first == std::string::npos ? letterCount : line.find_last_not_of(' ') + 1);
   line.erase(0, first == std::string::npos ? letterCount : first);
   size_t at = 0, size = 0;
-  // A line without a marker is not made upper case to look for one.
-  if (MayHoldMarker(line) && FindMarker(ToUpperAscii(line), at, size, parts.label, parts.jump)) {
+  // A marker behind a "/" is inside the comment. A line without a marker is not made upper
+  // case to look for one.
+  const std::string_view code = std::string_view(line).substr(0, line.find('/'));
+  if (MayHoldMarker(code) && FindMarker(ToUpperAscii(code), at, size, parts.label, parts.jump)) {
     parts.afterMarker = line.substr(at + size);
     line.resize(at);
   }
@@ -90,10 +101,12 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
     std::string text;
-    if (macros.MayChange(line.str)) {
+    if (macros.MayChange(line.str) || HasLineComment(line.str)) {
       std::string expanded = line.str;
       ExpandNamedMacrosIn(conv, macros, expanded);
       ExpandLetterMacrosIn(conv, macros, expanded);
+      // Cut where the downstream compiler's comment starts, also when a macro brought the "/".
+      CutLineComment(expanded);
       text = RewriteAccidentals(memory, expanded);
     } else {
       text = RewriteAccidentals(memory, line.str);

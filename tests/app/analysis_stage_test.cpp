@@ -1,8 +1,8 @@
 // The analysis stage refuses track text that would take gigabytes as events.
 #include <gtest/gtest.h>
 
-#include "app/conversion.h"
 #include "app/driver.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 namespace {

@@ -1,8 +1,8 @@
 // The sections and the two layouts of the output file, with tracks built directly.
 #include <gtest/gtest.h>
 
-#include "app/conversion.h"
 #include "app/driver.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 namespace {

@@ -131,7 +131,8 @@ std::vector<BadInput> Rows() {
       {"UnclosedLoop", Source("A [c d e\n"), 1, "ループが閉じていません: [", ""},
       {"UnclosedRepeat", Source("A |:c d e\n"), 1, "ループが閉じていません: |:", ""},
       {"UnclosedBlockComment", Source("A c /* d\nA e\n"), 0, "コメントが閉じていません: in.mml", "A o4c4"},
-      {"StrayCommentEnd", Source("A c */ d\n"), 0, "", "A o4c4*/d"},
+      // Its "/" starts a line comment, as the downstream compiler reads it; the "*" is left alone.
+      {"StrayCommentEnd", Source("A c */ d\n"), 0, "ポルタメントの前か後に音がありません: トラックA", "A o4c4*"},
       {"OctaveOverflow", Source("A o99999 c\n"), 0, "数値が範囲外です: o99999", "A o4c4"},
       {"NegativeOctaveOverflow", Source("A o-99999 c\n"), 0, "数値が範囲外です: o-99999", "A o4c4"},
       {"VolumeOverflow", Source("A v99999 c\n"), 0, "数値が範囲外です: v99999", "A o4c4"},

@@ -55,19 +55,19 @@ TEST(SourceConversion, EveryStageOneFeatureTogether) {
             "B a\n"
             "B a\n"
             "c g\n"
-            "c f  f  f\n");  // the included "c" came first and names the track
+            "C f  f  f\n");  // the included "c" is a track of its own, written first
 }
 
-TEST(SourceConversion, IncludeOffLetterCaseAndForwardJump) {
+TEST(SourceConversion, IncludeOffMarkerCaseAndForwardJump) {
   TempDir dir;
   WriteFile(dir.file("in.mml"),
             "#INCLUDE sub.mml\n"
             "a @_C+ c@JUMP3\n"
-            "A d @_c- c\n"
-            "A @LABEL3 e\n"
-            "A c% c-\n"
+            "a d @_c- c\n"
+            "a @LABEL3 e\n"
+            "a c% c-\n"
             "b @label0\n"
-            "B c d@jump0\n");
+            "b c d@jump0\n");
   Converted run = Convert(dir, "[Out]\nInclude=0\n");
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(run.output,

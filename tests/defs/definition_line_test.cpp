@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/conversion.h"
 #include "app/driver.h"
+#include "core/conversion.h"
 #include "defs/definition_line.h"
 
 namespace vivivav {

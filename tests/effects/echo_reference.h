@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/note.h"
 #include "music/length.h"
-#include "music/note.h"
 
 namespace vivivav::test {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion.h"
-#include "app/host.h"
-#include "app/session.h"
-#include "music/note.h"
+#include "core/conversion.h"
+#include "core/host.h"
+#include "core/note.h"
+#include "core/session.h"
 
 namespace vivivav::test {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <tuple>
 
 #include "effects/glide.h"
 #include "effects_fixture.h"
@@ -130,6 +131,40 @@ TEST(Portamento, NoFramesForThePortamentoGivesOneStep) {
     std::vector<int> expected = jump ? Concat({{-254}, Repeat(0, 13), {254, 0}}) : Concat({Repeat(0, 13), {53, 0}});
     EXPECT_EQ(Values(*f.session.kept.EP.at(0)), expected) << jump;
   }
+}
+
+// Below 0 ticks the glide comes at once, as for POR0, and the length is reported; a tie or a
+// glide taken back for want of room in the registry uses no POR and says nothing.
+TEST(Portamento, NegativePortamentoGlidesAtOnceWithAWarning) {
+  auto run = [](const char* por, int16_t sourceOct, const char* target, size_t registryTaken) {
+    TrackState s;
+    ConversionFixture f;
+    for (int16_t i = 0; i < static_cast<int16_t>(registryTaken); ++i) {
+      auto e = std::make_shared<clsEnvelope>();
+      e->sType = "@EP";
+      e->index = i;
+      f.session.kept.EP.push_back(e);
+    }
+    s.POR = por;
+    s.Oct = sourceOct;
+    NotePtr a = s.Note("a", "4");
+    s.Oct = 4;
+    f.AddTrack({a, s.Text("*"), s.Note(target, "4")}).Portament(f.conv);
+    const bool built = f.session.kept.EP.size() > registryTaken;
+    return std::make_tuple(built ? Values(*f.session.kept.EP.back()) : std::vector<int>{}, a->Length.text(),
+                           f.errors());
+  };
+  for (auto [oct, target] : {std::pair{4, "b"}, std::pair{3, "a"}}) {
+    auto [values, length, errors] = run("-8", static_cast<int16_t>(oct), target, 0);
+    EXPECT_EQ(values, std::get<0>(run("0", static_cast<int16_t>(oct), target, 0))) << target;
+    EXPECT_EQ(length, "4^4");
+    EXPECT_EQ(errors, std::vector<std::string>{"ポルタメントの長さが範囲外です: POR-8"}) << target;
+  }
+  EXPECT_TRUE(std::get<2>(run("-8", 4, "a", 0)).empty());  // a tie
+  auto [values, length, errors] = run("-8", 4, "b", 128);
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(length, "4");
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST(Portamento, EqualNotesOnlyTie) {

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/conversion.h"
 #include "app/driver.h"
-#include "app/host.h"
 #include "app/settings.h"
+#include "core/conversion.h"
+#include "core/host.h"
 #include "platform/text_file.h"
 
 namespace vivivav::fuzz {

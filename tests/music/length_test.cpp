@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "music/note.h"
+#include "core/note.h"
 
 namespace vivivav {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 
 namespace vivivav::test {
 

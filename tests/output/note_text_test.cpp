@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/host.h"
+#include "core/host.h"
+#include "core/note.h"
 #include "music/command_table.h"
-#include "music/note.h"
 
 namespace vivivav {
 namespace {

@@ -1,7 +1,7 @@
 // Whole conversions of rebuilt tracks through the built binary (the golden examples are in tests/golden).
 #include <gtest/gtest.h>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "support/test_support.h"
 
 namespace vivivav {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "app/common.h"
+#include "core/common.h"
 #include "source/source_fixture.h"
 
 namespace vivivav {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 #include "source/loader.h"
 #include "source/read_source_stage.h"
 #include "support/test_support.h"

@@ -54,14 +54,18 @@ TEST(TrackLines, LettersNameTracksInOrderAndShareTheText) {
   EXPECT_EQ(f.conv.Tracks.Get("A").colLine.size(), 2u);
 }
 
-TEST(TrackLines, TrackKeysIgnoreLetterCaseAndKeepTheFirst) {
+TEST(TrackLines, TrackKeysKeepLetterCase) {
   SourceFixture f;
   f.Read("a c\nA d\nbB e\n");
-  ASSERT_EQ(f.conv.Tracks.size(), 2u);
+  ASSERT_EQ(f.conv.Tracks.size(), 4u);
   EXPECT_EQ(f.conv.Tracks[0].Trk, "a");
-  EXPECT_EQ(f.conv.Tracks[1].Trk, "b");
-  EXPECT_EQ(f.Out("A"), (Lines{"c", "d"}));
-  EXPECT_EQ(f.Out("b"), (Lines{"e", "e"}));
+  EXPECT_EQ(f.conv.Tracks[1].Trk, "A");
+  EXPECT_EQ(f.conv.Tracks[2].Trk, "b");
+  EXPECT_EQ(f.conv.Tracks[3].Trk, "B");
+  EXPECT_EQ(f.Out("a"), (Lines{"c"}));
+  EXPECT_EQ(f.Out("A"), (Lines{"d"}));
+  EXPECT_EQ(f.Out("b"), (Lines{"e"}));
+  EXPECT_EQ(f.Out("B"), (Lines{"e"}));
 }
 
 TEST(TrackLines, OtherFirstCharactersMakeHeaderLines) {

@@ -9,7 +9,7 @@
 
 #include "app/batch_build.h"
 #include "app/gui/qt_host.h"
-#include "app/session.h"
+#include "core/session.h"
 
 class QAction;
 class QLabel;

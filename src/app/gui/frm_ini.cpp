@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/common.h"
 #include "app/gui/twips.h"
 #include "app/settings.h"
+#include "core/common.h"
 
 namespace vivivav {
 

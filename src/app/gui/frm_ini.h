@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/gui/qt_host.h"
-#include "app/session.h"
+#include "core/session.h"
 
 class QComboBox;
 class QLabel;

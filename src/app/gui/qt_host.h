@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/host.h"
+#include "core/host.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
 // Per-track work on several threads gives what one track after another gives.
-#include "app/track_work.h"
+#include "core/track_work.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/conversion.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 namespace {
@@ -23,7 +23,9 @@ struct Fixture {
 };
 
 // Later tracks finish first, so the order of the messages cannot come from the order of finishing.
-void SlowForEarlyTracks(size_t i, size_t count) { std::this_thread::sleep_for(std::chrono::milliseconds(5 * (count - i))); }
+void SlowForEarlyTracks(size_t i, size_t count) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * (count - i)));
+}
 
 class TrackWork : public ::testing::TestWithParam<size_t> {};
 
@@ -37,7 +39,7 @@ TEST_P(TrackWork, MessagesJoinInTrackOrderEachTextOnce) {
     c.host.ShowImmediate("now " + std::to_string(i));
   });
   EXPECT_EQ(f.conv.errors.Items(), (std::vector<std::string>{"before", "track 0", "shared", "track 1", "track 2",
-                                                              "track 3", "track 4", "track 5"}));
+                                                             "track 3", "track 4", "track 5"}));
   EXPECT_EQ(f.host.immediate, (std::vector<std::string>{"now 0", "now 1", "now 2", "now 3", "now 4", "now 5"}));
 }
 

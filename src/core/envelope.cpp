@@ -1,8 +1,8 @@
-#include "defs/envelope.h"
+#include "core/envelope.h"
 
 #include <algorithm>
 
-#include "app/common.h"
+#include "core/common.h"
 
 namespace vivivav {
 

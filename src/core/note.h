@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/common.h"
-#include "music/shared_text.h"
+#include "core/common.h"
+#include "core/shared_text.h"
 
 namespace vivivav {
 
@@ -46,7 +46,7 @@ struct clsNote {
   int32_t PosSt = 0;
   int32_t PosEd = 0;
 
-  // Records (music/note.cpp).
+  // Records (core/note.cpp).
   void Init(const clsTrack& cTrk);
   void Copyto(clsNote& tNote) const;
   bool IsNote() const;
@@ -67,7 +67,8 @@ struct clsNote {
   std::string OutStr(const clsNote* PreNote = nullptr) const;
   // The same text appended to `out`, for callers that build a longer text.
   void AppendOutStr(std::string& out, const clsNote* PreNote = nullptr) const;
-  // Whether OutStr() of the event alone is not empty, without building it.
+  // Whether OutStr() of the event alone is not empty, without building it
+  // (music/silent_command.cpp).
   bool HasText() const;
   std::string OutStrSub(const clsNote& PreNote) const;
   void AppendOutStrSub(std::string& out, const clsNote& PreNote) const;
@@ -131,16 +132,16 @@ struct clsTrack {
   // Sets the parser state to the start values of a track (octave 0 on "D" and "E").
   void ResetState();
 
-  void Analysis(Conversion& conv);                                  // music/analysis.cpp
+  void Analysis(Conversion& conv);                                   // music/analysis.cpp
   void DebugFileOut(Conversion& conv, const std::string& FileName);  // output/debug_file.cpp
-  void Portament(Conversion& conv);                                 // effects/portamento.cpp
-  void Merge(Conversion& conv);                                     // effects/tie_merge.cpp
-  void Delay(Conversion& conv);                                     // effects/echo.cpp
-  void frameCalc(Conversion& conv);                                 // output/line_builder.cpp
-  void MakecolOut(Conversion& conv);                                // output/line_builder.cpp
+  void Portament(Conversion& conv);                                  // effects/portamento.cpp
+  void Merge(Conversion& conv);                                      // effects/tie_merge.cpp
+  void Delay(Conversion& conv);                                      // effects/echo.cpp
+  void frameCalc(Conversion& conv);                                  // output/line_builder.cpp
+  void MakecolOut(Conversion& conv);                                 // output/line_builder.cpp
 };
 
-// Tracks in order of first appearance, keyed by letter without regard to letter case.
+// Tracks in order of first appearance, keyed by their exact letter ("a" and "A" are two tracks).
 class TrackCollection {
  public:
   bool HasKey(const std::string& key) const;

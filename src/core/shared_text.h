@@ -40,7 +40,9 @@ class SharedText {
   friend bool operator==(const SharedText& a, std::string_view b) { return *a.text_ == b; }
   friend bool operator==(const SharedText& a, const std::string& b) { return *a.text_ == b; }
   // Through string_view, so that the length of a literal is known at once and decides most cases.
-  friend bool operator==(const SharedText& a, const char* b) { return std::string_view(*a.text_) == std::string_view(b); }
+  friend bool operator==(const SharedText& a, const char* b) {
+    return std::string_view(*a.text_) == std::string_view(b);
+  }
 
  private:
   // Only its address is taken before main(); no text is read during static initialisation.

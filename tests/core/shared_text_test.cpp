@@ -1,10 +1,10 @@
 // SharedText: one copy of each distinct text, read and compared like a string.
+#include "core/shared_text.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <thread>
-
-#include "music/shared_text.h"
 
 namespace vivivav {
 namespace {

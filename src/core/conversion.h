@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/error_list.h"
-#include "app/host.h"
-#include "app/session.h"
-#include "defs/envelope.h"
-#include "music/note.h"
+#include "core/envelope.h"
+#include "core/error_list.h"
+#include "core/host.h"
+#include "core/macro.h"
+#include "core/note.h"
+#include "core/session.h"
 #include "platform/text_file.h"
-#include "source/macro.h"
 
 namespace vivivav {
 

@@ -1,4 +1,4 @@
-#include "app/common.h"
+#include "core/common.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +82,9 @@ TEST(LeadingNumber, ReadsTheLeadingNumberOnly) {
     const char* text;
     double value;
   } cases[] = {
-      {"12abc", 12}, {" 4 8", 48}, {"abc", 0},    {"-3", -3},     {"2.5", 2.5},  {"", 0},
-      {"1 x", 1},    {"1e3", 1000}, {"1e", 1},    {"2E-1", 0.2},  {"&H1F", 31},  {"&o17", 15},
-      {"- 3", -3},   {".5", 0.5},   {"1.2.3", 1.2}, {"\t\n7", 7}, {"+6x", 6},    {"$1f", 0},
+      {"12abc", 12}, {" 4 8", 48},  {"abc", 0},     {"-3", -3},    {"2.5", 2.5}, {"", 0},
+      {"1 x", 1},    {"1e3", 1000}, {"1e", 1},      {"2E-1", 0.2}, {"&H1F", 31}, {"&o17", 15},
+      {"- 3", -3},   {".5", 0.5},   {"1.2.3", 1.2}, {"\t\n7", 7},  {"+6x", 6},   {"$1f", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
 }

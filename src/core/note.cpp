@@ -1,4 +1,4 @@
-#include "music/note.h"
+#include "core/note.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@ namespace vivivav {
 namespace {
 
 int16_t Saturate16(int64_t x) {
-  return static_cast<int16_t>(std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(),
-                                                  std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(
+      std::clamp<int64_t>(x, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 // The characters of a note name that count for its number, one bit each.
@@ -101,9 +101,7 @@ int16_t clsNote::NoteNum() const {
   return Saturate16((static_cast<int64_t>(Oct) - 2) * 12 + n);
 }
 
-bool clsNote::CheckNote(const clsNote& n) const {
-  return n.Note == Note && n.Oct == Oct && n.v == v && IsNote();
-}
+bool clsNote::CheckNote(const clsNote& n) const { return n.Note == Note && n.Oct == Oct && n.v == v && IsNote(); }
 
 void AppendCopy(NoteList& list, const clsNote& event) {
   auto copy = std::make_shared<clsNote>();
@@ -123,14 +121,12 @@ void clsTrack::ResetState() {
 }
 
 bool TrackCollection::HasKey(const std::string& key) const {
-  std::string k = ToLowerAscii(key);
-  return std::any_of(items_.begin(), items_.end(), [&](const auto& t) { return ToLowerAscii(t->Trk) == k; });
+  return std::any_of(items_.begin(), items_.end(), [&](const auto& t) { return t->Trk == key; });
 }
 
 clsTrack& TrackCollection::Get(const std::string& key) {
-  std::string k = ToLowerAscii(key);
   for (auto& t : items_)
-    if (ToLowerAscii(t->Trk) == k) return *t;
+    if (t->Trk == key) return *t;
   throw std::out_of_range("no track " + key);
 }
 

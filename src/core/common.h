@@ -1,4 +1,5 @@
-// Small string, number and collection routines shared by every stage.
+// Small string, number and collection routines shared by every stage (with the platform's
+// ASCII text helpers).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_text.h"
+
 namespace vivivav {
 
 using TextList = std::vector<std::string>;
@@ -16,11 +19,6 @@ using TextList = std::vector<std::string>;
 // An empty text appends nothing; a separator at the very end gives no empty last piece.
 void SplitToList(std::string_view text, std::string_view separator, TextList& list);
 TextList SplitToList(std::string_view text, std::string_view separator);
-
-// Replaces every occurrence left to right; the inserted text is never searched again.
-std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
-// The same in place; the text is left untouched when `search` does not occur in it.
-void ReplaceAllIn(std::string& text, std::string_view search, std::string_view replacement);
 
 inline int16_t MaxOf(int16_t a, int16_t b) { return b < a ? a : b; }
 inline int16_t MinOf(int16_t a, int16_t b) { return a < b ? a : b; }
@@ -45,8 +43,6 @@ std::optional<int32_t> TryRoundToInt32(double x);
 
 // Leading and trailing space characters removed (tabs are not blanks here).
 std::string TrimBlanks(std::string_view text);
-std::string ToUpperAscii(std::string_view text);
-std::string ToLowerAscii(std::string_view text);
 // Inline, as it is asked in the inner loops of every stage: most texts asked about are a command
 // or a note of a few characters, compared in place rather than by setting up a search.
 inline bool Contains(std::string_view text, std::string_view part) {

@@ -1,4 +1,4 @@
-#include "app/error_list.h"
+#include "core/error_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "app/conversion.h"
-
-#include "platform/paths.h"
+#include "core/conversion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+
+#include "platform/paths.h"
 
 namespace vivivav {
 

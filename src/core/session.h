@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "app/settings_values.h"
-#include "defs/envelope.h"
+#include "core/envelope.h"
+#include "core/settings_values.h"
 
 namespace vivivav {
 

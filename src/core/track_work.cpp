@@ -1,15 +1,16 @@
-#include "app/track_work.h"
+#include "core/track_work.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-#include "app/conversion.h"
-#include "app/settings.h"
+#include "core/conversion.h"
 
 namespace vivivav {
 
@@ -18,6 +19,16 @@ namespace {
 // Each thread started costs about what this much source takes to convert, so a short song gets
 // few threads (and one below twice this).
 constexpr size_t kBytesPerThread = 16 * 1024;
+
+// Threads for the tracks of a conversion as VIVIVAV_THREADS asks: a number from 1 to 256, else none.
+std::optional<size_t> WorkerThreadsFromEnvironment() {
+  const char* env = std::getenv("VIVIVAV_THREADS");
+  if (!env) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(env, &end, 10);
+  if (end == env || *end != '\0' || n < 1 || n > 256) return std::nullopt;
+  return static_cast<size_t>(n);
+}
 
 size_t ThreadCount(const Conversion& conv, size_t count) {
   size_t threads = conv.session.workerThreads;

@@ -1,5 +1,5 @@
 // The event and track records: Init, Copyto, IsNote, NoteNum, CheckNote, AppendCopy.
-#include "music/note.h"
+#include "core/note.h"
 
 #include <gtest/gtest.h>
 
@@ -216,8 +216,9 @@ TEST(ClsTrack, NewTrackAndCollection) {
   TrackCollection tracks;
   EXPECT_FALSE(tracks.HasKey("a"));
   clsTrack& a = tracks.Add("a");
-  EXPECT_TRUE(tracks.HasKey("A"));
-  EXPECT_EQ(&tracks.Get("A"), &a);
+  EXPECT_TRUE(tracks.HasKey("a"));
+  EXPECT_FALSE(tracks.HasKey("A"));  // letters are case-sensitive
+  EXPECT_EQ(&tracks.Get("a"), &a);
   EXPECT_TRUE(a.colLine.empty());
   EXPECT_TRUE(a.colOut.empty());
   EXPECT_TRUE(a.colNote.empty());

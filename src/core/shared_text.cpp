@@ -1,4 +1,4 @@
-#include "music/shared_text.h"
+#include "core/shared_text.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,6 @@ Pool& ThePool() {
   static Pool* pool = new Pool;  // never destroyed: texts may be read until the very end
   return *pool;
 }
-
 
 // The pool is shared and locked; a short text was nearly always looked up a moment ago, so each
 // thread remembers its recent short texts in a small table of its own first.
