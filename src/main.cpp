@@ -1,9 +1,11 @@
-// Program entry: the command line converts and exits; fewer than two words open the window.
+// Program entry: the command line converts and exits; fewer than two words open the window;
+// --lsp serves an editor.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "app/lsp/server.h"
 #include "platform/stdio.h"
 
 #ifdef VIVIVAV_HAVE_GUI
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
 #ifdef VIVIVAV_HAVE_GUI
   if (request.action == vivivav::CliAction::Window) return vivivav::RunWindow(argc, argv, request.windowFiles);
 #endif
+  if (request.action == vivivav::CliAction::LanguageServer) {
+    vivivav::lsp::ServerOptions options;
+    options.english = request.english;
+    return vivivav::lsp::RunLanguageServer(options);
+  }
   vivivav::PrepareConsole();
   return vivivav::RunCommandLine(args, std::cout, std::cerr);
 }

@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "app/driver.h"
-#include "app/lsp/server.h"
 #include "app/make_command.h"
 #include "app/settings.h"
 #include "app/watch.h"
@@ -168,11 +167,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return RunWatch(request.InPath, request.OutPath, out, err);
     case CliAction::Make:
       return RunMake(request.makeFiles, err);
-    case CliAction::LanguageServer: {
-      lsp::ServerOptions options;
-      options.english = request.english;
-      return lsp::RunLanguageServer(options);
-    }
+    case CliAction::LanguageServer:  // started by the program entry, above this layer
+      err << "vivivav: this vivivav has no language server\n";
+      return 2;
     case CliAction::Convert:
       break;
   }

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "app/cli.h"
-#include "app/conversion.h"
 #include "app/driver.h"
-#include "app/host.h"
 #include "app/lsp/uri.h"
+#include "core/conversion.h"
+#include "core/host.h"
 #include "source/macros.h"
 
 namespace vivivav::lsp {

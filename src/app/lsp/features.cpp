@@ -4,10 +4,10 @@
 #include <cctype>
 #include <optional>
 
-#include "app/common.h"
 #include "app/lsp/command_help.h"
 #include "app/lsp/protocol.h"
 #include "app/lsp/source_walk.h"
+#include "core/common.h"
 #include "music/command_table.h"
 #include "platform/paths.h"
 

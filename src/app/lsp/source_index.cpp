@@ -1,7 +1,7 @@
 #include "app/lsp/source_index.h"
 
-#include "app/common.h"
 #include "app/lsp/text_position.h"
+#include "core/common.h"
 #include "defs/definition_line.h"
 #include "source/loader.h"
 #include "source/macros.h"
