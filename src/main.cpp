@@ -26,11 +26,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = vivivav::ProgramArguments(argc, argv);
   vivivav::CliRequest request = vivivav::ParseCommandLine(args);
 #ifdef VIVIVAV_HAVE_GUI
-  if (request.action == vivivav::CliAction::Window) return vivivav::RunWindow(argc, argv, request.windowFiles);
+  if (request.action == vivivav::CliAction::Window)
+    return vivivav::RunWindow(argc, argv, request.windowFiles, request.settings);
 #endif
   if (request.action == vivivav::CliAction::LanguageServer) {
     vivivav::lsp::ServerOptions options;
     options.english = request.english;
+    options.settings = request.settings;
     return vivivav::lsp::RunLanguageServer(options);
   }
   vivivav::PrepareConsole();

@@ -7,6 +7,7 @@
 #include "app/driver.h"
 #include "app/make_command.h"
 #include "app/settings.h"
+#include "app/settings_report.h"
 #include "app/watch.h"
 #include "core/common.h"
 #include "platform/paths.h"
@@ -25,6 +26,34 @@ CliRequest Usage(const std::string& what) {
   CliRequest r;
   r.action = CliAction::BadUsage;
   r.badOption = what;
+  return r;
+}
+
+// The value of option `args[i]`: after its "=", or the next word (which `i` then passes).
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, size_t& i) {
+  if (size_t eq = args[i].find('='); eq != std::string::npos) return args[i].substr(eq + 1);
+  if (i + 1 >= args.size()) return std::nullopt;
+  return args[++i];
+}
+
+CliRequest ShowSettingsRequest(const std::vector<std::string>& words) {
+  if (!words.empty()) return Usage("--settings takes no file names");
+  CliRequest r;
+  r.action = CliAction::ShowSettings;
+  return r;
+}
+
+CliRequest ConvertOrWindowRequest(const std::vector<std::string>& words) {
+  CliRequest r;
+  if (words.size() <= 1) {
+    r.action = CliAction::Window;
+    // A desktop "open with" passes the one file; any other single word is ignored as ever.
+    if (words.size() == 1 && NamesAFile(TrimBlanks(words[0]))) r.windowFiles = {TrimBlanks(words[0])};
+    return r;
+  }
+  r.action = CliAction::Convert;
+  r.InPath = TrimBlanks(words[0]);
+  r.OutPath = TrimBlanks(words[1]);
   return r;
 }
 
@@ -49,7 +78,7 @@ CliRequest MakeRequest(const std::vector<std::string>& words) {
   return r;
 }
 
-int ConvertOne(const CliRequest& request, std::ostream& err) {
+int ConvertOne(const CliRequest& request, const LoadedSettings& loaded, std::ostream& err) {
   std::optional<std::string> stdinBytes;
   if (request.InPath == kStandardStream) {
     std::string bytes, error;
@@ -59,9 +88,9 @@ int ConvertOne(const CliRequest& request, std::ostream& err) {
     }
     stdinBytes = std::move(bytes);
   }
-  std::vector<std::string> warnings;
-  Session session = NewCommandLineSession(warnings);
-  for (const auto& w : warnings) err << "vivivav: " << w << "\n";
+  for (const auto& w : loaded.warnings) err << "vivivav: " << w << "\n";
+  Session session;
+  session.settings = loaded.settings;
   StreamHost host(err);
   ConversionOutcome outcome = ConversionDriver(session, host, request.InPath, request.OutPath, 1, stdinBytes);
   if (!outcome.written) {
@@ -75,7 +104,7 @@ int ConvertOne(const CliRequest& request, std::ostream& err) {
 
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
-  bool watch = false, make = false, lsp = false, lang = false;
+  bool watch = false, make = false, show = false, ini = false, lsp = false, lang = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
     const std::string& option = args[i];
@@ -87,8 +116,8 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
     }
-    if (option == "--watch" || option == "--make" || option == "--lsp") {
-      (option == "--watch" ? watch : option == "--make" ? make : lsp) = true;
+    if (option == "--watch" || option == "--make" || option == "--settings" || option == "--lsp") {
+      (option == "--watch" ? watch : option == "--make" ? make : option == "--settings" ? show : lsp) = true;
       continue;
     }
     if (option == "--lang=en" || option == "--lang=ja") {
@@ -96,31 +125,51 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       lang = true;
       continue;
     }
+    const std::string name = option.substr(0, option.find('='));
+    if (name == "--ini" || name == "--set") {
+      std::optional<std::string> value = OptionValue(args, i);
+      if (!value) return Usage(name == "--ini" ? "--ini needs a file" : "--set needs KEY=VALUE");
+      if (name == "--ini") {
+        if (ini) return Usage("--ini given twice");
+        if (TrimBlanks(*value).empty()) return Usage("--ini needs a file");
+        ini = true;
+        r.settings.iniFile = TrimBlanks(*value);
+        continue;
+      }
+      SettingOverride o;
+      std::string error;
+      if (!ParseSettingOverride(*value, o, error)) return Usage(error);
+      r.settings.overrides.push_back(o);
+      continue;
+    }
     r.action = CliAction::BadOption;
     r.badOption = option;
     return r;
   }
   std::vector<std::string> words(args.begin() + static_cast<long>(i), args.end());
-  if (watch + make + lsp > 1) return Usage("--watch, --make and --lsp do not go together");
+  if (watch + make + show + lsp > 1) return Usage("--watch, --make, --settings and --lsp do not go together");
   if (lang && !lsp) return Usage("--lang goes with --lsp");
   if (lsp) {
     if (!words.empty()) return Usage("--lsp takes no file names (the editor sends the documents)");
     r.action = CliAction::LanguageServer;
     return r;
   }
-  if (watch) return WatchRequest(words);
-  if (make) return MakeRequest(words);
-  if (words.size() <= 1) {
-    r.action = CliAction::Window;
-    // A desktop "open with" passes the one file; any other single word is ignored as ever.
-    if (words.size() == 1 && NamesAFile(TrimBlanks(words[0]))) r.windowFiles = {TrimBlanks(words[0])};
-    return r;
-  }
-  r.action = CliAction::Convert;
-  r.InPath = TrimBlanks(words[0]);
-  r.OutPath = TrimBlanks(words[1]);
-  return r;
+  CliRequest chosen = watch  ? WatchRequest(words)
+                      : make ? MakeRequest(words)
+                      : show ? ShowSettingsRequest(words)
+                             : ConvertOrWindowRequest(words);
+  chosen.settings = std::move(r.settings);
+  return chosen;
 }
+
+// Where this platform keeps the per-user settings file, as the usage names it.
+#if defined(_WIN32)
+constexpr const char* kPerUserPlace = "%APPDATA%\\vivivav\\vexacppp.ini";
+#elif defined(__APPLE__)
+constexpr const char* kPerUserPlace = "~/Library/Application Support/vivivav/vexacppp.ini";
+#else
+constexpr const char* kPerUserPlace = "$XDG_CONFIG_HOME/vivivav/vexacppp.ini, by default ~/.config/vivivav/";
+#endif
 
 std::string UsageText() {
   return "usage: vivivav [--] IN OUT       convert IN into OUT; further words are ignored\n"
@@ -135,14 +184,18 @@ std::string UsageText() {
          "IN - reads standard input (includes resolve against the current directory); OUT - writes\n"
          "standard output. Options count only before the file names; -- ends them.\n"
          "Converts an extended MML source into plain MML. Exit status: 0 written, 1 not written, 2 usage.\n"
-         "Settings: vexacppp.ini beside the executable, or the file named by VIVIVAV_INI.\n";
+         "Settings (before the file names, for every use above and the window):\n"
+         "       --ini FILE                the settings file to use; missing or unreadable is an error\n"
+         "       --set KEY=VALUE           one setting for this run only (repeatable); keys: Delay, iMeas,\n"
+         "                                 iLine, Separate, CompileTrack, Include, AnalysisFile\n"
+         "       vivivav --settings        print the settings in effect and where each came from\n"
+         "Without --ini the file is the one VIVIVAV_INI names, else vexacppp.ini beside the executable\n"
+         "when it exists, else the per-user file (" +
+         std::string(kPerUserPlace) + ").\n";
 }
 
-Session NewCommandLineSession(std::vector<std::string>& warnings) {
-  Session session;
-  session.settings = LoadSettings(warnings);
-  if (InDeveloperMode()) ApplyDeveloperOverrides(session.settings);
-  return session;
+LoadedSettings LoadCommandLineSettings(const SettingsRequest& request) {
+  return LoadSettings(request, InDeveloperMode());
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -163,17 +216,30 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     case CliAction::Window:
       err << UsageText() << "vivivav: this vivivav has no window; give IN and OUT to convert\n";
       return 2;
-    case CliAction::Watch:
-      return RunWatch(request.InPath, request.OutPath, out, err);
-    case CliAction::Make:
-      return RunMake(request.makeFiles, err);
     case CliAction::LanguageServer:  // started by the program entry, above this layer
       err << "vivivav: this vivivav has no language server\n";
       return 2;
-    case CliAction::Convert:
+    default:
       break;
   }
-  return ConvertOne(request, err);
+  // Checked before anything else runs: a typo in --ini must not fall back to the defaults.
+  const LoadedSettings loaded = LoadCommandLineSettings(request.settings);
+  if (!loaded.ok()) {
+    err << "vivivav: " << loaded.error << "\n";
+    return 1;
+  }
+  switch (request.action) {
+    case CliAction::ShowSettings:
+      for (const auto& w : loaded.warnings) err << "vivivav: " << w << "\n";
+      out << SettingsReport(loaded);
+      return 0;
+    case CliAction::Watch:
+      return RunWatch(request.InPath, request.OutPath, request.settings, out, err);
+    case CliAction::Make:
+      return RunMake(request.makeFiles, loaded, err);
+    default:
+      return ConvertOne(request, loaded, err);
+  }
 }
 
 }  // namespace vivivav

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "core/session.h"
 
 namespace vivivav {
 
-enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage, LanguageServer };
+enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage, ShowSettings, LanguageServer };
 
 struct CliRequest {
   CliAction action = CliAction::Window;
@@ -17,19 +18,20 @@ struct CliRequest {
   std::vector<std::string> windowFiles;  // files the window starts with
   std::vector<std::string> makeFiles;    // Make: the files of the batch, in order
   std::string badOption;                 // BadOption: the option; BadUsage: what is wrong
+  SettingsRequest settings;              // --ini and --set, for every action that reads settings
   bool english = false;                  // --lang=en
 };
 
-// Options are leading words that begin with "--" ("--" alone ends them); the next two words
+// Options are leading words that begin with "--" ("--" alone ends them; --ini and --set take the
+// next word, or the text after "="); the next two words
 // are IN and OUT (trimmed), further words are ignored; fewer than two words ask for the
 // window, with the one word in its list when it names an existing file.
 CliRequest ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();
 
-// A program run's session as the command line starts it: the settings read (their warnings
-// in `warnings`), developer overrides applied.
-Session NewCommandLineSession(std::vector<std::string>& warnings);
+// The settings of a command-line run as `request` asks, developer overrides applied.
+LoadedSettings LoadCommandLineSettings(const SettingsRequest& request);
 
 // Runs a whole command-line invocation (settings, developer mode, conversion) and returns the
 // exit status: 0 written, 1 not written, 2 usage.

@@ -44,14 +44,14 @@ bool Readable(const std::vector<std::string>& files, std::ostream& err) {
 
 }  // namespace
 
-int RunMake(const std::vector<std::string>& files, std::ostream& err) {
+int RunMake(const std::vector<std::string>& files, const LoadedSettings& settings, std::ostream& err) {
   if (!Readable(files, err)) {
     err << "vivivav: nothing converted, no batch file started\n";
     return 1;
   }
-  std::vector<std::string> warnings;
-  Session session = NewCommandLineSession(warnings);
-  for (const auto& w : warnings) err << "vivivav: " << w << "\n";
+  for (const auto& w : settings.warnings) err << "vivivav: " << w << "\n";
+  Session session;
+  session.settings = settings.settings;
   NamingHost host(err);
   host.file = files.front();
   BatchOptions options;

@@ -55,9 +55,10 @@ std::vector<std::string> MessagesOf(const RecordingHost& host, const ConversionO
 
 class Watch {
  public:
-  Watch(const std::string& in, const std::string& out, std::ostream& report, std::ostream& err)
-      : in_(in), out_(out), report_(report), err_(err) {
-    Follow({in_, SettingsFilePath()});
+  Watch(const std::string& in, const std::string& out, const SettingsRequest& settings, std::ostream& report,
+        std::ostream& err)
+      : in_(in), out_(out), settings_(settings), report_(report), err_(err) {
+    Follow({in_, LocateSettingsFile(settings_.iniFile).path});
   }
 
   int Run() {
@@ -80,14 +81,22 @@ class Watch {
 
  private:
   void ConvertOnce() {
-    std::vector<std::string> warnings;
-    Session session = NewCommandLineSession(warnings);
-    if (warnings != lastWarnings_)
-      for (const auto& w : warnings) err_ << "vivivav: " << w << "\n" << std::flush;
-    lastWarnings_ = warnings;
+    LoadedSettings loaded = LoadCommandLineSettings(settings_);
+    if (loaded.warnings != lastWarnings_)
+      for (const auto& w : loaded.warnings) err_ << "vivivav: " << w << "\n" << std::flush;
+    lastWarnings_ = loaded.warnings;
+    Follow({loaded.location.path});
     RecordingHost host;
     auto start = std::chrono::steady_clock::now();
-    ConversionOutcome outcome = ConversionDriver(session, host, in_, out_, 1);
+    ConversionOutcome outcome;
+    if (loaded.ok()) {
+      Session session;
+      session.settings = loaded.settings;
+      outcome = ConversionDriver(session, host, in_, out_, 1);
+    } else {
+      // The file of --ini went away while watching: the last good output stays.
+      outcome.failure = loaded.error;
+    }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     report_ << WatchReportLine(ClockNow(), out_, outcome, MessagesOf(host, outcome), ms) << std::endl;
     Follow(outcome.sourceFiles);
@@ -102,6 +111,7 @@ class Watch {
   std::vector<std::string> Files() const { return {files_.begin(), files_.end()}; }
 
   std::string in_, out_;
+  SettingsRequest settings_;
   std::ostream& report_;
   std::ostream& err_;
   std::set<std::string> files_;
@@ -123,8 +133,9 @@ std::string WatchReportLine(const std::string& clock, const std::string& OutPath
   return line;
 }
 
-int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err) {
-  return Watch(InPath, OutPath, out, err).Run();
+int RunWatch(const std::string& InPath, const std::string& OutPath, const SettingsRequest& settings, std::ostream& out,
+             std::ostream& err) {
+  return Watch(InPath, OutPath, settings, out, err).Run();
 }
 
 }  // namespace vivivav

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/settings.h"
 
 namespace vivivav {
 
 // Converts, then converts again after every change of IN, its includes or the settings file,
-// each time as a fresh program run, until SIGINT or SIGTERM (exit status 0). Every conversion
-// prints one line to `out`; settings warnings go to `err`.
-int RunWatch(const std::string& InPath, const std::string& OutPath, std::ostream& out, std::ostream& err);
+// each time as a fresh program run with the settings `settings` asks for, until SIGINT or SIGTERM
+// (exit status 0). Every conversion prints one line to `out`; settings warnings go to `err`.
+int RunWatch(const std::string& InPath, const std::string& OutPath, const SettingsRequest& settings, std::ostream& out,
+             std::ostream& err);
 
 // The line a watch prints for one conversion ("12:00:01 out.mml written (5 ms, 1 message): ...").
 std::string WatchReportLine(const std::string& clock, const std::string& OutPath, const ConversionOutcome& outcome,

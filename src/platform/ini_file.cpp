@@ -9,15 +9,9 @@
 
 namespace vivivav {
 
-namespace {
+namespace fs = std::filesystem;
 
-struct IniLine {
-  std::string text;
-  std::string section;  // lower-cased name when the line is a section header
-  std::string key;      // lower-cased key when the line is a key line
-  bool isSection = false;
-  bool isKey = false;
-};
+namespace {
 
 std::string TrimSpaceTab(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -46,18 +40,25 @@ IniLine Classify(const std::string& text) {
   return line;
 }
 
-struct IniDocument {
-  std::vector<IniLine> lines;
-  Encoding encoding = Encoding::Ascii;
-};
+std::string ValueOf(const std::string& text) { return TrimSpaceTab(std::string_view(text).substr(text.find('=') + 1)); }
 
-bool Load(const std::string& path, IniDocument& doc, std::string& error) {
+}  // namespace
+
+IniDocument IniLoad(const std::string& path) {
+  IniDocument doc;
   std::error_code ec;
-  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return true;  // a missing file is empty
+  const fs::path p = PathFromUtf8(path);
+  const fs::file_status status = fs::status(p, ec);
+  if (!fs::exists(status)) return doc;  // a missing file is empty
+  doc.exists = true;
+  if (fs::is_regular_file(status) && fs::file_size(p, ec) > kMaxIniFileBytes) {
+    doc.error = "is larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MB";
+    return doc;
+  }
   TextReadResult r = ReadTextFile(path);
   if (!r.ok) {
-    error = r.error;
-    return false;
+    doc.error = r.error;
+    return doc;
   }
   doc.encoding = r.encoding;
   std::string text = ReplaceAll(ReplaceAll(r.text, "\r\n", "\n"), "\r", "\n");
@@ -68,32 +69,36 @@ bool Load(const std::string& path, IniDocument& doc, std::string& error) {
     doc.lines.push_back(Classify(text.substr(start, nl - start)));
     start = nl + 1;
   }
-  return true;
+  return doc;
 }
 
-std::string ValueOf(const std::string& text) { return TrimSpaceTab(std::string_view(text).substr(text.find('=') + 1)); }
-
-}  // namespace
-
-std::optional<std::string> IniRead(const std::string& path, const std::string& section, const std::string& key) {
-  IniDocument doc;
-  std::string error;
-  if (!Load(path, doc, error)) return std::nullopt;
+std::optional<IniValue> IniDocument::Find(const std::string& section, const std::string& key) const {
   std::string s = ToLowerAscii(section), k = ToLowerAscii(key);
   std::string current;
-  for (const auto& line : doc.lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const IniLine& line = lines[i];
     if (line.isSection)
       current = line.section;
     else if (line.isKey && current == s && line.key == k)
-      return ValueOf(line.text);
+      return IniValue{ValueOf(line.text), i + 1};
   }
   return std::nullopt;
 }
 
+std::optional<std::string> IniRead(const std::string& path, const std::string& section, const std::string& key) {
+  std::optional<IniValue> v = IniLoad(path).Find(section, key);
+  if (!v) return std::nullopt;
+  return v->value;
+}
+
 bool IniWrite(const std::string& path, const std::string& section, const std::string& key, const std::string& value,
               std::string& error) {
-  IniDocument doc;
-  if (!Load(path, doc, error)) return false;
+  IniDocument doc = IniLoad(path);
+  // A file that cannot be read is never replaced: what it holds is not lost.
+  if (!doc.readable()) {
+    error = doc.error;
+    return false;
+  }
   std::string clean = ReplaceAll(ReplaceAll(value, "\r", " "), "\n", " ");
   std::string s = ToLowerAscii(section), k = ToLowerAscii(key);
   std::string newLine = key + "=" + clean;

@@ -32,8 +32,9 @@ TEST(IniFile, WriteReplacesInPlaceAndKeepsOtherLines) {
   ASSERT_TRUE(IniWrite(path, "Out", "iLine", "2", error));
   ASSERT_TRUE(IniWrite(path, "Debug", "AnalysisFile", "dbg", error));
   ASSERT_TRUE(IniWrite(path, "Step", "Delay", "1", error));
-  EXPECT_EQ(ReadFile(path),
-            "; mine\r\n[Out]\r\niMeas=8\r\nother=x\r\niLine=2\r\n\r\n[Debug]\r\nAnalysisFile=dbg\r\n[Step]\r\nDelay=1\r\n");
+  EXPECT_EQ(
+      ReadFile(path),
+      "; mine\r\n[Out]\r\niMeas=8\r\nother=x\r\niLine=2\r\n\r\n[Debug]\r\nAnalysisFile=dbg\r\n[Step]\r\nDelay=1\r\n");
 }
 
 TEST(IniFile, ALineBreakInAValueNeverMakesAnotherKey) {
@@ -135,6 +136,67 @@ TEST(SaveSettings, FailureNamesTheFile) {
   std::string error;
   EXPECT_FALSE(SaveSettings(Settings{}, dir.file("missing/s.ini"), error));
   EXPECT_NE(error.find("missing/s.ini"), std::string::npos);
+}
+
+TEST(SettingOverride, ParseTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* key;    // when ok
+    const char* value;  // when ok: the value as the file would hold it; else a part of the error
+  } cases[] = {
+      {"imeas=6", true, "iMeas", "6"},
+      {"COMPILETRACK=  AB  ", true, "CompileTrack", "AB"},
+      {" Delay =-1", true, "Delay", "-1"},
+      {"AnalysisFile=", true, "AnalysisFile", ""},
+      {"Separate=1 and more", true, "Separate", "1 and more"},
+      {"iLine=32767", true, "iLine", "32767"},
+      {"iLine=32768", false, "", "outside -32768...32767"},
+      {"Tempo=120", false, "",
+       "unknown key; the keys are Delay, iMeas, iLine, Separate, CompileTrack, Include, "
+       "AnalysisFile"},
+      {"iMeas", false, "", "give KEY=VALUE"},
+  };
+  for (const auto& c : cases) {
+    SettingOverride o;
+    std::string error;
+    ASSERT_EQ(ParseSettingOverride(c.text, o, error), c.ok) << c.text << ": " << error;
+    if (c.ok) {
+      EXPECT_STREQ(SettingKeys[o.index].key, c.key) << c.text;
+      EXPECT_EQ(o.value, c.value) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.value), std::string::npos) << error;
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(LoadSettings, SetOverridesTheFileAndEachValueKnowsItsOrigin) {
+  TempDir dir;
+  std::string path = dir.file("s.ini");
+  WriteFile(path, "[Out]\r\niMeas=6\r\n; note\r\nCompileTrack=AB\r\n[Step]\r\nDelay=0\r\n");
+  SettingsRequest request{path, {}};
+  for (const char* set : {"compiletrack=C", "Separate=1", "separate=0"}) {
+    SettingOverride o;
+    std::string error;
+    ASSERT_TRUE(ParseSettingOverride(set, o, error)) << error;
+    request.overrides.push_back(o);
+  }
+  LoadedSettings loaded = LoadSettings(request, false);
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  EXPECT_EQ(loaded.settings.iMeas, 6);
+  EXPECT_EQ(loaded.settings.CompileTrack, "C");
+  EXPECT_EQ(loaded.settings.Separate, 0);  // the last --set of a key wins
+  EXPECT_EQ(loaded.origins,
+            (std::vector<std::string>{path + ":6", path + ":2", "default", "--set", "--set", "default", "default"}));
+  EXPECT_EQ(ReadFile(path), "[Out]\r\niMeas=6\r\n; note\r\nCompileTrack=AB\r\n[Step]\r\nDelay=0\r\n");
+
+  // Developer mode comes between the file and --set.
+  LoadedSettings developer = LoadSettings(request, true);
+  EXPECT_EQ(developer.settings.Delay, 1);
+  EXPECT_EQ(developer.settings.Separate, 0);
+  EXPECT_EQ(developer.origins[0], "developer mode");
+  EXPECT_EQ(developer.origins[3], "--set");
 }
 
 TEST(DeveloperMode, OverridesFourSettings) {

@@ -33,6 +33,10 @@ TEST(Options, ParseTable) {
       {{"--make", "a.mml", " b c.mml ", "--x"}, CliAction::Make, "", "", {"a.mml", "b c.mml", "--x"}},
       {{"--bogus", "a", "b"}, CliAction::BadOption, "", "", {}},
       {{"--version", "--bogus"}, CliAction::Version, "", "", {}},
+      {{"--ini", "s.ini", "--set", "iMeas=2", "a", "b"}, CliAction::Convert, "a", "b", {}},
+      {{"--set=Delay=1", "--watch", "a", "b"}, CliAction::Watch, "a", "b", {}},
+      {{"--ini=s.ini", "--settings"}, CliAction::ShowSettings, "", "", {}},
+      {{"--set", "iLine=1"}, CliAction::Window, "", "", {}},
   };
   for (const auto& c : cases) {
     CliRequest r = ParseCommandLine(c.args);
@@ -42,6 +46,16 @@ TEST(Options, ParseTable) {
     EXPECT_EQ(r.OutPath, c.out) << label;
     EXPECT_EQ(r.makeFiles, c.makeFiles) << label;
   }
+}
+
+TEST(Options, IniAndSetGoWithEveryAction) {
+  CliRequest r = ParseCommandLine({"--set", "imeas=2", "--ini", " s.ini ", "--set=Delay=1", "--make", "a.mml"});
+  EXPECT_EQ(r.action, CliAction::Make);
+  EXPECT_EQ(r.settings.iniFile, "s.ini");
+  ASSERT_EQ(r.settings.overrides.size(), 2u);
+  EXPECT_STREQ(SettingKeys[r.settings.overrides[0].index].key, "iMeas");
+  EXPECT_EQ(r.settings.overrides[1].value, "1");
+  EXPECT_EQ(ParseCommandLine({"--set", "CompileTrack=A"}).settings.overrides.size(), 1u);  // the window's too
 }
 
 TEST(Options, OneExistingFileGoesToTheWindowsList) {
@@ -69,7 +83,7 @@ TEST(Options, HelpListsEveryOptionAndMistakesGetOneLineAndTwo) {
   TempDir dir;
   auto help = RunVivivav({"--help"}, dir.path().string());
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--watch", "--make", "--help", "--version", "-- "})
+  for (const char* option : {"--watch", "--make", "--help", "--version", "-- ", "--ini", "--set", "--settings"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   struct Case {
     std::vector<std::string> args;
@@ -79,6 +93,14 @@ TEST(Options, HelpListsEveryOptionAndMistakesGetOneLineAndTwo) {
       {{"--watch", "a.mml"}, "--watch needs IN and OUT"},
       {{"--watch", "a.mml", "-"}, "not standard input or output"},
       {{"--make"}, "--make needs at least one file"},
+      {{"--ini"}, "--ini needs a file"},
+      {{"--ini=", "a", "b"}, "--ini needs a file"},
+      {{"--ini", "a.ini", "--ini", "b.ini", "a", "b"}, "--ini given twice"},
+      {{"--set"}, "--set needs KEY=VALUE"},
+      {{"--set", "Tempo=1", "a", "b"}, "unknown key; the keys are Delay, iMeas,"},
+      {{"--set=iMeas=99999", "a", "b"}, "outside -32768...32767"},
+      {{"--settings", "a.mml"}, "--settings takes no file names"},
+      {{"--settings", "--make", "a.mml"}, "do not go together"},
   };
   for (const auto& c : cases) {
     auto r = RunVivivav(c.args, dir.path().string());

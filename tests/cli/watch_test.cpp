@@ -8,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/driver.h"
 #include "support/test_support.h"
@@ -30,7 +32,8 @@ size_t Count(const std::string& text, const std::string& part) {
 // `vivivav --watch IN OUT` running in `dir`, its standard output collected in a file.
 class Watcher {
  public:
-  Watcher(const TempDir& dir, const std::string& in, const std::string& out, const std::string& ini = "")
+  Watcher(const TempDir& dir, const std::string& in, const std::string& out, const std::string& ini = "",
+          std::vector<std::string> options = {})
       : log_(dir.file(".watch.log")) {
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -40,9 +43,12 @@ class Watcher {
       ::dup2(fd, 2);
       ::setenv("VIVIVAV_INI", ini.empty() ? dir.file(".no-settings.ini").c_str() : ini.c_str(), 1);
       ::unsetenv("VIVIVAV_DEVELOPER");
-      std::string bin = VIVIVAV_BINARY, option = "--watch", a = in, b = out;
-      char* argv[] = {bin.data(), option.data(), a.data(), b.data(), nullptr};
-      ::execv(bin.c_str(), argv);
+      std::string bin = VIVIVAV_BINARY;
+      options.insert(options.end(), {"--watch", in, out});
+      std::vector<char*> argv{bin.data()};
+      for (auto& word : options) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      ::execv(bin.c_str(), argv.data());
       ::_exit(127);
     }
   }
@@ -122,6 +128,19 @@ TEST(Watch, AFailureKeepsTheLastGoodOutputAndAGoneFileIsSaidOnce) {
   EXPECT_EQ(ReadFile(dir.file("out.mml")), "#Title back\r\n\r\n");
   EXPECT_EQ(w.Stop(SIGINT), 0);
   EXPECT_EQ(Count(w.Log(), "is gone"), 1u) << w.Log();
+}
+
+TEST(Watch, TheSettingsFileOfIniIsTheOneWatchedAndSetHoldsEveryRound) {
+  TempDir dir;
+  WriteFile(dir.file("in.mml"), "A c\nB d\n");
+  WriteFile(dir.file("chosen.ini"), "[Out]\niLine=0\n");
+  Watcher w(dir, "in.mml", "out.mml", dir.file("env.ini"), {"--ini", "chosen.ini", "--set", "CompileTrack=B"});
+  ASSERT_TRUE(w.WaitForLines("out.mml written (", 1)) << w.Log();
+  EXPECT_EQ(ReadFile(dir.file("out.mml")), "A c\r\nB o4d4\r\n");
+  SaveAs(dir, "chosen.ini", "[Out]\niLine=1\n");
+  ASSERT_TRUE(w.WaitForLines("out.mml written (", 2)) << w.Log();
+  EXPECT_EQ(ReadFile(dir.file("out.mml")), "A c\r\nB o4d4\r\n\r\n\r\n");
+  EXPECT_EQ(w.Stop(SIGTERM), 0);
 }
 
 // Whether the loader tells which files it read; the watch follows those.

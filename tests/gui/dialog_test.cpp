@@ -237,6 +237,8 @@ class DialogTest : public QObject {
     QVERIFY(!settings->isModal());
     QVERIFY(!settings->parent());  // closing the main window leaves it open
     QCOMPARE(settings->txtMeas->text(), QStringLiteral("7"));
+    // It edits the file the settings were read from.
+    QCOMPARE(settings->lblPath->toolTip(), QString::fromStdString(dir->file("vexacppp.ini")));
     dialog->mnuINI->trigger();
     QCOMPARE(dialog->settingsWindow(), settings);
 

@@ -21,8 +21,8 @@ class SettingsWindowTest : public QObject {
   WarningLog warnings;
   std::string ini;
 
-  std::unique_ptr<frmINI> Open(const std::string& path) {
-    auto window = std::make_unique<frmINI>(session, path);
+  std::unique_ptr<frmINI> Open(const std::string& path, SettingsOrigin origin = SettingsOrigin::IniOption) {
+    auto window = std::make_unique<frmINI>(session, SettingsLocation{path, origin});
     window->showWarning = warnings.shower();
     window->show();
     return window;
@@ -150,6 +150,33 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(warnings.texts.size(), 1);
     QVERIFY2(warnings.texts[0].contains(QString::fromStdString(unwritable)), qPrintable(warnings.texts[0]));
     QCOMPARE(session.settings.iMeas, int16_t{8});
+  }
+
+  void savesIntoANewPerUserFileAndSaysWhichFileItEdits() {
+    const std::string perUser = dir->file("config/vivivav/vexacppp.ini");
+    auto w = Open(perUser, SettingsOrigin::PerUser);
+    QCOMPARE(w->lblPath->toolTip(), QString::fromStdString(perUser));
+    QVERIFY(w->lblPath->geometry().right() < w->cmdUPD->geometry().left());
+    w->txtCompileTrack->setText(QStringLiteral("AB"));
+    w->cmdUPD->click();
+    QVERIFY2(warnings.texts.isEmpty(), qPrintable(warnings.texts.join('|')));
+    QCOMPARE(*IniRead(perUser, "Out", "CompileTrack"), std::string("AB"));
+    for (const auto& k : SettingKeys) QVERIFY2(IniRead(perUser, k.section, k.key).has_value(), k.key);
+  }
+
+  void aPerUserFolderThatCannotBeMadeIsNamedAndNothingIsLost() {
+    WriteFile(dir->file("config"), "not a folder");
+    const std::string perUser = dir->file("config/vivivav/vexacppp.ini");
+    auto w = Open(perUser, SettingsOrigin::PerUser);
+    w->txtMeas->setText(QStringLiteral("8"));
+    w->cmdUPD->click();
+    QCOMPARE(warnings.texts.size(), 1);
+    QVERIFY2(warnings.texts[0].contains(QString::fromStdString(dir->file("config/vivivav"))),
+             qPrintable(warnings.texts[0]));
+    QCOMPARE(session.settings.iMeas, int16_t{8});
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->txtMeas->text(), QStringLiteral("8"));
+    QCOMPARE(ReadFile(dir->file("config")), std::string("not a folder"));
   }
 
   void aNumberOutside16BitsIsRefused() {

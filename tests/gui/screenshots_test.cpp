@@ -25,7 +25,7 @@ class Screenshots : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.grab().save(dir.filePath(QStringLiteral("main_window.png"))));
-    frmINI settings(session, "unused.ini");
+    frmINI settings(session, SettingsLocation{"/home/user/.config/vivivav/vexacppp.ini", SettingsOrigin::PerUser});
     settings.show();
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     QVERIFY(settings.grab().save(dir.filePath(QStringLiteral("settings_window.png"))));

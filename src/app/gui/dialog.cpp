@@ -231,7 +231,7 @@ void Dialog::OpenSettings() {
     return;
   }
   // No parent: the settings window stays open when the main window closes.
-  settingsWindow_ = new frmINI(session_, SettingsFilePath());
+  settingsWindow_ = new frmINI(session_, settingsLocation);
   settingsWindow_->setAttribute(Qt::WA_DeleteOnClose);
   settingsWindow_->showWarning = showWarning;
   settingsWindow_->show();

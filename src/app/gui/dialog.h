@@ -9,6 +9,7 @@
 
 #include "app/batch_build.h"
 #include "app/gui/qt_host.h"
+#include "app/settings_location.h"
 #include "core/session.h"
 
 class QAction;
@@ -50,6 +51,8 @@ class Dialog : public QMainWindow {
   QMenu* mnuFile;
   QAction* mnuINI;
 
+  // The settings file that the settings window edits: the one the settings were read from.
+  SettingsLocation settingsLocation = LocateSettingsFile();
   // Where the batch is built; empty means the current directory.
   std::string workDirectory;
   // Run the batch in a terminal window when one is found (POSIX); otherwise its output is shown

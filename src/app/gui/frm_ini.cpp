@@ -46,12 +46,22 @@ void SelectPosition(QComboBox* list, int position) {
   list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
 }
 
+// The file being edited, in the free room left of the buttons: shortened in the middle where it
+// is too long, whole in its tool tip.
+QLabel* PathCaption(QWidget* parent, const QString& path, QRect where) {
+  auto* label = Place(new QLabel(parent), "lblPath", where);
+  label->setText(QFontMetrics(label->font()).elidedText(path, Qt::ElideMiddle, where.width()));
+  label->setToolTip(path);
+  label->setAccessibleName(path);
+  return label;
+}
+
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 }  // namespace
 
-frmINI::frmINI(Session& session, std::string iniPath, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), iniPath_(std::move(iniPath)) {
+frmINI::frmINI(Session& session, SettingsLocation location, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), location_(std::move(location)) {
   setObjectName(QStringLiteral("frmINI"));
   setWindowTitle(QStringLiteral("設定ファイル"));
   resize(Px(4680), Px(3195));
@@ -71,6 +81,7 @@ frmINI::frmINI(Session& session, std::string iniPath, QWidget* parent)
   Label4 = Caption(this, "Label4", QStringLiteral("デバッグファイル"), TwipRect(0, 2400, 1335, 255));
   cmdUPD = Place(new QPushButton(QStringLiteral("更新"), this), "cmdUPD", TwipRect(2760, 2760, 855, 315));
   cmdClose = Place(new QPushButton(QStringLiteral("閉じる"), this), "cmdClose", TwipRect(3660, 2760, 915, 315));
+  lblPath = PathCaption(this, QString::fromStdString(location_.path), TwipRect(60, 2790, 2640, 255));
 
   connect(cmdUPD, &QPushButton::clicked, this, [this] { Save(); });
   connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
@@ -113,7 +124,7 @@ bool frmINI::Save() {
   s.Include = static_cast<int16_t>(cmbInclude->currentIndex());
 
   std::string error;
-  if (!SaveSettings(s, iniPath_, error)) {
+  if (!SaveSettings(s, location_, error)) {
     showWarning(this, QStringLiteral("設定ファイルに書き込めません: ") + QString::fromStdString(error));
     return false;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/gui/qt_host.h"
+#include "app/settings_location.h"
 #include "core/session.h"
 
 class QComboBox;
@@ -18,8 +19,9 @@ class frmINI : public QWidget {
   Q_OBJECT
 
  public:
-  // `iniPath` is the file that Update writes; the values in memory are those of `session`.
-  frmINI(Session& session, std::string iniPath, QWidget* parent = nullptr);
+  // `location` is the file that Update writes (the per-user file and its folder are made when
+  // missing); the values in memory are those of `session`.
+  frmINI(Session& session, SettingsLocation location, QWidget* parent = nullptr);
 
   // Fills the controls from the values in memory.
   void Load();
@@ -36,12 +38,14 @@ class frmINI : public QWidget {
   QPushButton* cmdUPD;
   QPushButton* cmdClose;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+  // Which file Update writes.
+  QLabel* lblPath;
 
   WarningShower showWarning = ModalWarningBox();
 
  private:
   Session& session_;
-  std::string iniPath_;
+  SettingsLocation location_;
 };
 
 }  // namespace vivivav

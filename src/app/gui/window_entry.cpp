@@ -28,19 +28,26 @@ bool DisplayAvailable() {
 #endif
 }
 
-int RunWindow(int argc, char** argv, const std::vector<std::string>& initialFiles) {
+int RunWindow(int argc, char** argv, const std::vector<std::string>& initialFiles, const SettingsRequest& settings) {
   // Qt would abort without a display; a terminal user gets the usage instead.
   if (!DisplayAvailable()) {
     std::cerr << UsageText() << "vivivav: no display for the window; give IN and OUT to convert on the command line\n";
     return 2;
   }
+  // Developer mode changes no setting of the window: it is a command-line matter.
+  const LoadedSettings loaded = LoadSettings(settings, false);
+  if (!loaded.ok()) {
+    std::cerr << "vivivav: " << loaded.error << "\n";
+    return 1;
+  }
   Session session;
-  std::vector<std::string> warnings;
-  session.settings = LoadSettings(warnings);
+  session.settings = loaded.settings;
+  const std::vector<std::string>& warnings = loaded.warnings;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(kAppTitle);
   Dialog dialog(session);
+  dialog.settingsLocation = loaded.location;
   if (!initialFiles.empty()) dialog.AddFiles(initialFiles);
   dialog.show();
   if (!warnings.empty()) {

@@ -70,8 +70,14 @@ std::shared_ptr<const ConversionFacts> FactsOf(Conversion& conv) {
 
 BufferConversionResult ConvertBuffer(const BufferConversionRequest& request) {
   BufferConversionResult result;
-  std::vector<std::string> warnings;
-  Session session = NewCommandLineSession(warnings);
+  // Read for every conversion, as the command line would read them now.
+  const LoadedSettings loaded = LoadCommandLineSettings(request.settings);
+  if (!loaded.ok()) {
+    AddMessage(result.messages, loaded.error, true);
+    return result;
+  }
+  Session session;
+  session.settings = loaded.settings;
   // A keystroke in an editor never writes files beside the song.
   session.settings.AnalysisFile.clear();
   ServerHost host(request.cancelled);
@@ -79,7 +85,7 @@ BufferConversionResult ConvertBuffer(const BufferConversionRequest& request) {
   conv.openBuffer = [&](const std::string& path) {
     return request.openBuffer ? request.openBuffer(NormalPath(path)) : std::nullopt;
   };
-  for (const auto& w : warnings) AddMessage(result.messages, w, false);
+  for (const auto& w : loaded.warnings) AddMessage(result.messages, w, false);
   std::optional<std::string> failure;
   try {
     RunConversion(conv, request.path, 1);

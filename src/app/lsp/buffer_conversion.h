@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
+
 namespace vivivav::lsp {
 
 // A buffer larger than this is not converted (the conversion refuses far smaller expansions).
@@ -63,6 +65,8 @@ struct BufferConversionRequest {
   std::string path;  // the document's file (normal path)
   bool wantOutput = false;
   bool english = false;
+  // The settings file and overrides the server was started with (--ini, --set).
+  SettingsRequest settings;
   // The text of an open buffer for a normal path, if there is one.
   std::function<std::optional<std::string>(const std::string& path)> openBuffer;
   // Asked once per line read: true ends the conversion at once as cancelled.

@@ -243,6 +243,7 @@ void Server::ConvertDocument(const std::string& uri) {
     BufferConversionRequest request;
     request.path = *doc->path;
     request.english = english_;
+    request.settings = options_.settings;
     const Document& root = *doc;
     request.openBuffer = [&](const std::string& path) -> std::optional<std::string> {
       if (path == *root.path) return *root.text;  // the text of the edit this conversion is for
@@ -305,6 +306,7 @@ void Server::ConvertedOutput(const json& id, const json& arguments) {
     request.path = NormalPath(*path);
     request.wantOutput = true;
     request.english = english_;
+    request.settings = options_.settings;
     request.openBuffer = [&](const std::string& p) { return store_.BufferOf(p); };
     request.cancelled = [&] { return cancelled() || scheduler_.Stopping(); };
     BufferConversionResult result = ConvertBuffer(request);

@@ -19,7 +19,8 @@
 namespace vivivav::lsp {
 
 struct ServerOptions {
-  bool english = false;  // --lang=en: English texts whatever the editor's locale
+  bool english = false;      // --lang=en: English texts whatever the editor's locale
+  SettingsRequest settings;  // --ini and --set
   // How long edits must pause before a document is converted.
   std::chrono::milliseconds pause{150};
 };
