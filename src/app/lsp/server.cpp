@@ -92,7 +92,6 @@ void Server::Dispatch(const json& message) {
 }
 
 json Server::Initialize(const json& params) {
-  initialized_ = true;
   if (auto locale = params.find("locale"); locale != params.end() && locale->is_string() && BeginsWithEn(*locale))
     english_ = true;
   if (auto options = params.find("initializationOptions"); options != params.end() && options->is_object()) {
@@ -103,6 +102,7 @@ json Server::Initialize(const json& params) {
   const json encodings = params.value("/capabilities/general/positionEncodings"_json_pointer, json::array());
   for (const auto& e : encodings)
     if (e == "utf-8") encoding_ = PositionEncoding::Utf8;
+  initialized_ = true;  // only once the parameters were read: a refused initialize may come again
   return {{"capabilities",
            {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
             {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},

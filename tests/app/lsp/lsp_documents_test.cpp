@@ -67,6 +67,36 @@ TEST(LspDocuments, DiagnosticsComeForTheBufferAndClearWhenAnUnsavedEditFixesIt) 
   s.client.Notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
 }
 
+// The column of an edit counts UTF-16 units unless the editor offered UTF-8 bytes.
+TEST(LspDocuments, IncrementalEditsCountCharactersInTheNegotiatedUnits) {
+  struct Case {
+    json capabilities;
+    const char* encoding;
+    int end;  // after the "g" of "A /*日本𝄞*/ {fg a" in those units
+  };
+  const Case cases[] = {
+      {json::object(), "utf-16", 14},
+      {{{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}, "utf-8", 20},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    LspClient client(dir.path().string());
+    json init = client.Initialize({{"capabilities", c.capabilities}});
+    EXPECT_EQ(init["result"]["capabilities"]["positionEncoding"], c.encoding);
+    const std::string uri = FileUri(dir.file("song.mml"));
+    client.Notify("textDocument/didOpen", OpenParams(uri, "A /*日本\xF0\x9D\x84\x9E*/ {fg a\nB c\n"));
+    const json at = {{"line", 0}, {"character", c.end}};
+    client.Notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                   {"contentChanges", {{{"range", {{"start", at}, {"end", at}}}, {"text", "}4"}}}}});
+    auto d = client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, uri) && m["params"]["version"] == 2; });
+    ASSERT_TRUE(d) << c.encoding;
+    EXPECT_TRUE((*d)["params"]["diagnostics"].empty()) << c.encoding << ": " << (*d).dump();
+    json out = client.Call("workspace/executeCommand", {{"command", "vivivav.convertedOutput"}, {"arguments", {uri}}});
+    EXPECT_EQ(out["result"], "A {fg}4 a\r\nB c\r\n") << c.encoding;
+  }
+}
+
 // Edits faster than the pause: only the last version is converted, and nothing older is ever shown.
 TEST(LspDocuments, NewerEditsSupersedeOlderOnesAndNoStaleResultIsPublished) {
   Session s;

@@ -25,26 +25,24 @@ TEST(LspMemory, ResidentMemoryStaysFlatOverTenThousandEdits) {
     const json range = {{"start", {{"line", 3}, {"character", 3}}}, {"end", {{"line", 3}, {"character", 6}}}};
     std::string tempo = std::to_string(100 + version % 900);
     tempo.resize(3, '0');
-    client.Notify("textDocument/didChange",
-                  {{"textDocument", {{"uri", uri}, {"version", version}}},
-                   {"contentChanges", {{{"range", range}, {"text", tempo}}}}});
+    client.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                             {"contentChanges", {{{"range", range}, {"text", tempo}}}}});
     if (version % 10 == 0) {
       const json brace = {{"start", {{"line", 3}, {"character", 32}}}, {"end", {{"line", 3}, {"character", 33}}}};
       client.Notify("textDocument/didChange",
                     {{"textDocument", {{"uri", uri}, {"version", version}}},
                      {"contentChanges", {{{"range", brace}, {"text", version % 20 ? "[" : "{"}}}}});
     }
-    auto published = client.WaitFor([&](const json& m) {
-      return IsDiagnosticsFor(m, uri) && m["params"]["version"] == version;
-    });
+    auto published =
+        client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, uri) && m["params"]["version"] == version; });
     ASSERT_TRUE(published) << "no diagnostics for version " << version;
     client.seen.clear();  // older versions' diagnostics that were already on their way
     if (version == 1001) after1000 = client.ResidentKb();
   }
   const long after10000 = client.ResidentKb();
   ASSERT_GT(after1000, 0);
-  EXPECT_LT(after10000 - after1000, 4 * 1024) << "resident kB after 1,000 edits " << after1000 << ", after 10,000 "
-                                             << after10000;
+  EXPECT_LT(after10000 - after1000, 4 * 1024)
+      << "resident kB after 1,000 edits " << after1000 << ", after 10,000 " << after10000;
   EXPECT_TRUE(client.Call("shutdown").contains("result"));
 }
 
