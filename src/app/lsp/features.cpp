@@ -186,7 +186,7 @@ std::string DefinitionHover(const FeatureContext& context, const SourceWalk& wal
 // Where the cursor is: the file's line entry, or nothing on a blank line or in a comment.
 const IndexedLine* EntryAt(const SourceWalk& walk, const Cursor& cursor) {
   const IndexedLine* entry = walk.Root().index.At(cursor.line);
-  if (!entry || InComment(walk.Root().text, cursor.line, cursor.offset)) return nullptr;
+  if (!entry || InComment(walk.Root().text, cursor.line, cursor.offset, entry->kind == LineKind::Track)) return nullptr;
   return entry;
 }
 
@@ -242,13 +242,20 @@ json DefinitionAt(const FeatureContext& context, Position position) {
       if (auto def = MacroDefinition(walk, use->name)) return LocationOf(*def->file, def->line->line, context.encoding);
       return nullptr;
     }
-  // "@JUMPn" goes to the "@LABELn" of a track it shares.
+  // "@JUMPn" goes, in each of its tracks, to the first line of that track with "@LABELn", as the
+  // walk of the track's lines looks for it.
   if (entry->kind == LineKind::Track && entry->jump >= 0) {
-    for (const auto& w : walk.Lines()) {
-      if (w.line->kind != LineKind::Track || w.line->label != entry->jump) continue;
-      if (w.line->letters.find_first_of(entry->letters) == std::string::npos) continue;
-      return LocationOf(*w.file, w.line->line, context.encoding);
+    json targets = json::array();
+    for (char letter : entry->letters) {
+      for (const auto& w : walk.Lines()) {
+        if (w.line->kind != LineKind::Track || w.line->letters.find(letter) == std::string::npos) continue;
+        if (w.line->label != entry->jump) continue;
+        json location = LocationOf(*w.file, w.line->line, context.encoding);
+        if (std::find(targets.begin(), targets.end(), location) == targets.end()) targets.push_back(location);
+        break;
+      }
     }
+    if (!targets.empty()) return targets.size() == 1 ? targets[0] : targets;
   }
   return nullptr;
 }
@@ -343,8 +350,9 @@ json CompletionAt(const FeatureContext& context, Position position) {
   SourceWalk walk(context);
   const IndexedFile& root = walk.Root();
   const Cursor cursor = CursorOf(context, root.text, position);
-  if (InComment(root.text, cursor.line, cursor.offset > 0 ? cursor.offset - 1 : 0) && cursor.offset > 0)
-    return json::array();
+  const IndexedLine* entry = root.index.At(cursor.line);
+  const bool trackLine = entry && entry->kind == LineKind::Track;
+  if (cursor.offset > 0 && InComment(root.text, cursor.line, cursor.offset - 1, trackLine)) return json::array();
   const std::string_view before = cursor.text.substr(0, cursor.offset);
   auto range = [&](size_t from) { return LineRange(root, cursor.line, context.encoding, from, cursor.offset); };
   json items = json::array();

@@ -57,14 +57,15 @@ SourceIndex IndexSource(const std::string& path, std::string_view text) {
   return index;
 }
 
-bool InComment(std::string_view text, size_t line, size_t offset) {
+bool InComment(std::string_view text, size_t line, size_t offset, bool trackLine) {
   LineMap map(text);
   bool blockComment = false;
   for (size_t i = 0; i < line && i < map.LineCount(); ++i) StripComments(std::string(map.Line(i)), blockComment);
   std::string_view current = map.Line(line);
   std::string prefix(current.substr(0, std::min(offset + 1, current.size())));
   const bool cut = prefix.find(';') != std::string::npos;
-  StripComments(prefix, blockComment);
+  const std::string kept = StripComments(prefix, blockComment);
+  if (trackLine && kept.find('/') != std::string::npos) return true;
   return cut || blockComment || (prefix.size() >= 2 && prefix.compare(prefix.size() - 2, 2, "*/") == 0);
 }
 

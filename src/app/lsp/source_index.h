@@ -30,7 +30,8 @@ struct SourceIndex {
 SourceIndex IndexSource(const std::string& path, std::string_view text);
 
 // Whether the byte `offset` of line `line` is inside a comment, as the loader drops comments
-// (block comments carried from earlier lines).
-bool InComment(std::string_view text, size_t line, size_t offset);
+// (block comments carried from earlier lines); on a track line also after a "/", where the
+// downstream compiler's comment starts and the walk of track lines cuts.
+bool InComment(std::string_view text, size_t line, size_t offset, bool trackLine);
 
 }  // namespace vivivav::lsp
