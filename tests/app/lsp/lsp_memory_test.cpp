@@ -10,6 +10,9 @@ namespace {
 using json = nlohmann::json;
 
 TEST(LspMemory, ResidentMemoryStaysFlatOverTenThousandEdits) {
+#ifdef VIVIVAV_SANITIZED
+  GTEST_SKIP() << "a sanitizer's quarantine of freed memory hides growth and invents it";
+#endif
   TempDir dir;
   LspClient client(dir.path().string());
   client.Initialize({{"initializationOptions", {{"pause", 0}}}});
