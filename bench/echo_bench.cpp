@@ -11,10 +11,10 @@ namespace vivivav::bench {
 namespace {
 
 // 200 notes alternating between `odd` and a quarter, all in echo group 1 with quantize q.
-NoteList TinyUnitGroup(const char* odd, int16_t q) {
-  NoteList notes;
+std::vector<clsNote> TinyUnitGroup(const char* odd, int16_t q) {
+  std::vector<clsNote> notes(200);
   for (int i = 0; i < 200; ++i) {
-    auto n = std::make_shared<clsNote>();
+    clsNote* n = &notes[static_cast<size_t>(i)];
     n->Trk = "A";
     n->Note = (i % 3 == 2) ? "r" : (i % 2 ? "e" : "c");
     n->Length = (i % 2) ? "4" : odd;
@@ -27,7 +27,6 @@ NoteList TinyUnitGroup(const char* odd, int16_t q) {
     n->VR = n->d = n->EN = n->EP = n->MP = 255;
     n->DL = 1;
     n->POR = "8";
-    notes.push_back(n);
   }
   return notes;
 }
@@ -43,14 +42,14 @@ EnvelopePtr DelayDefinition(std::vector<std::string> values) {
 
 void RunDelay(benchmark::State& state, const char* odd, int16_t q, std::vector<std::string> definition) {
   BuildCommandTables();
-  const NoteList group = TinyUnitGroup(odd, q);
+  const std::vector<clsNote> group = TinyUnitGroup(odd, q);
   size_t out = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Context ctx;
     ctx.conv.own.DL.push_back(DelayDefinition(definition));
     clsTrack& track = ctx.conv.Tracks.Add("A");
-    for (const auto& n : group) track.colNote.push_back(std::make_shared<clsNote>(*n));
+    for (const clsNote& n : group) track.colNote.push_back(track.noteStore.Make(n));
     state.ResumeTiming();
     track.Delay(ctx.conv);
     out = track.colNote.size();

@@ -1,6 +1,8 @@
 // Program entry: the command line converts and exits; fewer than two words open the window;
 // --lsp serves an editor.
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,25 @@ const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:4";
 #endif
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args = vivivav::ProgramArguments(argc, argv);
-  vivivav::CliRequest request = vivivav::ParseCommandLine(args);
+  try {
+    std::vector<std::string> args = vivivav::ProgramArguments(argc, argv);
+    vivivav::CliRequest request = vivivav::ParseCommandLine(args);
 #ifdef VIVIVAV_HAVE_GUI
-  if (request.action == vivivav::CliAction::Window)
-    return vivivav::RunWindow(argc, argv, request.windowFiles, request.settings);
+    if (request.action == vivivav::CliAction::Window)
+      return vivivav::RunWindow(argc, argv, request.windowFiles, request.settings);
 #endif
-  if (request.action == vivivav::CliAction::LanguageServer) {
-    vivivav::lsp::ServerOptions options;
-    options.english = request.english;
-    options.settings = request.settings;
-    return vivivav::lsp::RunLanguageServer(options);
+    if (request.action == vivivav::CliAction::LanguageServer) {
+      vivivav::lsp::ServerOptions options;
+      options.english = request.english;
+      options.settings = request.settings;
+      return vivivav::lsp::RunLanguageServer(options);
+    }
+    vivivav::PrepareConsole();
+    return vivivav::RunCommandLine(args, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // A conversion says this itself; here for what runs around it (standard input, settings, a
+    // watch, a batch). Written without building a string, since there is no memory for one.
+    std::fputs("vivivav: メモリが足りません (out of memory)\n", stderr);
+    return 1;
   }
-  vivivav::PrepareConsole();
-  return vivivav::RunCommandLine(args, std::cout, std::cerr);
 }

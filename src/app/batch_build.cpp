@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "core/common.h"
+#include "platform/interrupt.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 
@@ -85,6 +86,15 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
     result.nothingToDo = true;
     return result;
   }
+  // An input that a temporary of this batch would overwrite, perhaps before it is read.
+  for (size_t i = 1; i <= files.size(); ++i) {
+    const std::string temporary = InDirectory(options.directory, TemporaryName(i));
+    for (const auto& in : files)
+      if (SameFile(in, temporary))
+        return Failed(result, BatchFailure::Conversion,
+                      in + ": 入力ファイルがバッチの一時ファイル " + TemporaryName(i) +
+                          " と同じです (the batch would overwrite this input)");
+  }
   for (size_t i = 1; i <= files.size(); ++i) {
     const std::string& in = files[i - 1];
     ConversionOutcome outcome =
@@ -111,14 +121,27 @@ BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::stri
   }
   std::string batchFile = InDirectory(options.directory, kBatchFile);
   std::string error;
-  if (!WriteTextFileAtomic(batchFile, lines, OutputEncodingFor(read.encoding), error, kLineEnd))
+  // An interrupt now must not leave the batch running nor its file behind.
+  CaughtInterrupts caught;
+  bool written = WriteTextFileAtomic(batchFile, lines, OutputEncodingFor(read.encoding), error, kLineEnd);
+  if (!written && !Interrupted())
     return Failed(result, BatchFailure::BatchFile, "バッチファイルを書き込めません: " + batchFile + " (" + error + ")");
 
-  ProcessResult run = RunAndWait(BatchCommand(options), options.directory, options.output, [&host] { host.Yield(); });
+  ProcessResult run;
+  if (Interrupted()) {
+    run.interrupt = InterruptSignal();
+  } else {
+    run = RunAndWait(BatchCommand(options), options.directory, options.output, [&host] { host.Yield(); });
+  }
   result.ran = run.started;
   result.exitStatus = run.exitStatus;
   result.output = std::move(run.output);
   bool removed = RemoveFile(batchFile, error);
+  if (run.interrupt) {
+    result.interrupt = run.interrupt;
+    std::string what = removed ? " を削除しました" : " を削除できません (" + error + ")";
+    return Failed(result, BatchFailure::Interrupted, "中断しました: バッチを終了し、" + batchFile + what);
+  }
   if (!run.started)
     return Failed(result, BatchFailure::Start, "バッチファイルを起動できません: " + batchFile + " (" + run.error + ")");
   if (!removed)

@@ -31,7 +31,7 @@ struct BatchOptions {
   std::function<void(size_t index, const std::string& inPath, const ConversionOutcome&)> afterConversion;
 };
 
-enum class BatchFailure { None, Conversion, Template, BatchFile, Start, Delete };
+enum class BatchFailure { None, Conversion, Template, BatchFile, Start, Delete, Interrupted };
 
 struct BatchResult {
   bool nothingToDo = false;  // no file was given: nothing converted, no batch file
@@ -42,6 +42,9 @@ struct BatchResult {
   bool ran = false;      // the batch file was started and has ended
   int exitStatus = -1;
   std::string output;  // what it printed, when captured
+  // With BatchFailure::Interrupted, the signal that ended the batch (its whole process group or
+  // job): the caller ends itself by it too, the batch file being removed (EndBySignal).
+  int interrupt = 0;
   bool ok() const { return failedAt == BatchFailure::None; }
 };
 
@@ -61,7 +64,8 @@ std::string DefaultTemplatePath();
 std::vector<std::string> BatchCommand(const BatchOptions& options);
 
 // Converts the files through one Session (FirstRun 1, then 0) and runs the batch; stops at the first
-// step that fails and starts no batch file after a failed conversion.
+// step that fails and starts no batch file after a failed conversion. From writing the batch file
+// until it is removed, SIGINT and SIGTERM end the batch instead of this process.
 BatchResult BuildBatch(Session& session, Host& host, const std::vector<std::string>& files,
                        const BatchOptions& options = {});
 

@@ -48,12 +48,12 @@ CliRequest ConvertOrWindowRequest(const std::vector<std::string>& words) {
   if (words.size() <= 1) {
     r.action = CliAction::Window;
     // A desktop "open with" passes the one file; any other single word is ignored as ever.
-    if (words.size() == 1 && NamesAFile(TrimBlanks(words[0]))) r.windowFiles = {TrimBlanks(words[0])};
+    if (words.size() == 1 && NamesAFile(words[0])) r.windowFiles = {words[0]};
     return r;
   }
   r.action = CliAction::Convert;
-  r.InPath = TrimBlanks(words[0]);
-  r.OutPath = TrimBlanks(words[1]);
+  r.InPath = words[0];
+  r.OutPath = words[1];
   return r;
 }
 
@@ -61,8 +61,8 @@ CliRequest WatchRequest(const std::vector<std::string>& words) {
   if (words.size() < 2) return Usage("--watch needs IN and OUT");
   CliRequest r;
   r.action = CliAction::Watch;
-  r.InPath = TrimBlanks(words[0]);
-  r.OutPath = TrimBlanks(words[1]);
+  r.InPath = words[0];
+  r.OutPath = words[1];
   if (r.InPath == kStandardStream || r.OutPath == kStandardStream)
     return Usage("--watch needs files, not standard input or output");
   return r;
@@ -72,7 +72,7 @@ CliRequest MakeRequest(const std::vector<std::string>& words) {
   if (words.empty()) return Usage("--make needs at least one file");
   CliRequest r;
   r.action = CliAction::Make;
-  for (const auto& w : words) r.makeFiles.push_back(TrimBlanks(w));
+  for (const auto& w : words) r.makeFiles.push_back(w);
   for (const auto& f : r.makeFiles)
     if (f == kStandardStream) return Usage("--make needs files, not standard input");
   return r;
@@ -131,9 +131,9 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       if (!value) return Usage(name == "--ini" ? "--ini needs a file" : "--set needs KEY=VALUE");
       if (name == "--ini") {
         if (ini) return Usage("--ini given twice");
-        if (TrimBlanks(*value).empty()) return Usage("--ini needs a file");
+        if (value->empty()) return Usage("--ini needs a file");
         ini = true;
-        r.settings.iniFile = TrimBlanks(*value);
+        r.settings.iniFile = *value;
         continue;
       }
       SettingOverride o;

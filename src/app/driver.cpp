@@ -1,7 +1,6 @@
 #include "app/driver.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <new>
 
 #include "core/track_work.h"
@@ -28,11 +27,16 @@ void SetUpRegistries(Conversion& conv, int16_t FirstRun) {
   conv.KeptCount = {count(kept.EP), count(kept.MP), count(kept.EN), count(kept.v), count(kept.at)};
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == kStandardStream || b == kStandardStream) return false;
-  std::error_code ec;
-  namespace fs = std::filesystem;
-  return fs::exists(PathFromUtf8(b), ec) && fs::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
+bool SameFileNotStream(const std::string& a, const std::string& b) {
+  return a != kStandardStream && b != kStandardStream && SameFile(a, b);
+}
+
+// The output may not be written over anything the conversion read: the song or a file it includes.
+void RefuseOutputOverSource(const Conversion& conv, const std::string& OutPath) {
+  for (const auto& file : conv.sourceFiles)
+    if (SameFileNotStream(file, OutPath))
+      throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite " + file +
+                              ", which the conversion read)");
 }
 
 // The output bytes are made whole before anything reaches standard output, so a failure
@@ -47,6 +51,7 @@ void WriteToStandardOutput(const std::string& text, Encoding encoding) {
 // those are made, so that the song is not held in every form at once.
 void ReleaseTrackWork(clsTrack& track) {
   NoteList().swap(track.colNote);
+  track.noteStore.clear();
   std::vector<clsLine>().swap(track.colLine);
   std::string().swap(track.preStr);
   std::string().swap(track.postStr);
@@ -74,7 +79,7 @@ size_t TrackCharacters(const clsTrack& track) {
 // gets "_lower" or "_upper" after its letter, so that the two files stay apart where the file
 // system ignores case.
 std::string DebugFileName(const Conversion& conv, const std::string& prefix, size_t i) {
-  const std::string& letter = conv.Tracks[i].Trk.text();
+  const std::string letter(conv.Tracks[i].Trk);
   const std::string folded = ToLowerAscii(letter);
   for (size_t j = 0; j < i; ++j)
     if (ToLowerAscii(conv.Tracks[j].Trk.text()) == folded)
@@ -239,10 +244,11 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
   conv.stdinBytes = stdinBytes;
   try {
     if (OutPath.empty()) throw ConversionFailure("出力ファイル名がありません (no output file name given)");
-    if (SameFile(InPath, OutPath))
+    if (SameFileNotStream(InPath, OutPath))
       throw ConversionFailure(OutPath + ": 出力ファイルが入力ファイルと同じです (output would overwrite the input)");
     conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
+    RefuseOutputOverSource(conv, OutPath);
     const std::string text = BuildOutputText(conv);
     for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `text`
     const Encoding encoding = OutputEncodingFor(conv.inputEncoding);

@@ -4,6 +4,7 @@
 
 #include "app/batch_build.h"
 #include "app/cli.h"
+#include "platform/interrupt.h"
 #include "platform/stdio.h"
 #include "platform/text_file.h"
 
@@ -71,7 +72,12 @@ int RunMake(const std::vector<std::string>& files, const LoadedSettings& setting
     WriteStandardOutput(result.output, error);
   }
   if (!result.ok()) {
-    err << "vivivav: " << result.message << "\n";
+    err << "vivivav: " << result.message << "\n" << std::flush;
+    if (result.failedAt == BatchFailure::Interrupted) EndBySignal(result.interrupt);
+    return 1;
+  }
+  if (result.exitStatus == -1) {
+    err << "vivivav: " << kBatchFile << " の終了コードが分かりません (its status was taken by another process)\n";
     return 1;
   }
   if (result.exitStatus != 0) {

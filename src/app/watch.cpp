@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <set>
 
@@ -53,16 +54,27 @@ std::vector<std::string> MessagesOf(const RecordingHost& host, const ConversionO
   return all;
 }
 
+// Follows each file the conversion reads from the moment it is read.
+class FollowingHost : public RecordingHost {
+ public:
+  explicit FollowingHost(std::function<void(const std::string&)> follow) : follow_(std::move(follow)) {}
+  void SourceFileUsed(const std::string& path) override { follow_(path); }
+
+ private:
+  std::function<void(const std::string&)> follow_;
+};
+
 class Watch {
  public:
   Watch(const std::string& in, const std::string& out, const SettingsRequest& settings, std::ostream& report,
         std::ostream& err)
       : in_(in), out_(out), settings_(settings), report_(report), err_(err) {
-    Follow({in_, LocateSettingsFile(settings_.iniFile).path});
+    files_.insert(in_);
+    Follow(LocateSettingsFile(settings_.iniFile).path);
   }
 
   int Run() {
-    CatchInterrupts();
+    CaughtInterrupts caught;
     bool saidGone = false;
     do {
       watcher_.Watch(Files());
@@ -74,7 +86,6 @@ class Watch {
       }
       saidGone = false;
       ConvertOnce();
-      watcher_.Watch(Files());  // the includes it read
     } while (!Interrupted() && watcher_.WaitForChange());
     return 0;
   }
@@ -85,27 +96,28 @@ class Watch {
     if (loaded.warnings != lastWarnings_)
       for (const auto& w : loaded.warnings) err_ << "vivivav: " << w << "\n" << std::flush;
     lastWarnings_ = loaded.warnings;
-    Follow({loaded.location.path});
-    RecordingHost host;
+    Follow(loaded.location.path);
+    FollowingHost host([this](const std::string& file) { Follow(file); });
     auto start = std::chrono::steady_clock::now();
     ConversionOutcome outcome;
     if (loaded.ok()) {
       Session session;
       session.settings = loaded.settings;
       outcome = ConversionDriver(session, host, in_, out_, 1);
+      // Ctrl+C during the write abandons it (the output stays as it was) and ends the watch.
+      if (!outcome.written && Interrupted()) outcome.failure = "interrupted";
     } else {
       // The file of --ini went away while watching: the last good output stays.
       outcome.failure = loaded.error;
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     report_ << WatchReportLine(ClockNow(), out_, outcome, MessagesOf(host, outcome), ms) << std::endl;
-    Follow(outcome.sourceFiles);
   }
 
-  // Files once read stay watched: an include that went missing is seen when it is back.
-  void Follow(const std::vector<std::string>& files) {
-    for (const auto& f : files)
-      if (Normal(f) != Normal(out_)) files_.insert(f);  // writing OUT must not start another round
+  // Files once used stay watched: an include that went missing is seen when it is back.
+  void Follow(const std::string& file) {
+    if (file.empty() || Normal(file) == Normal(out_)) return;  // writing OUT must not start another round
+    if (files_.insert(file).second) watcher_.Add(file);
   }
 
   std::vector<std::string> Files() const { return {files_.begin(), files_.end()}; }

@@ -16,6 +16,9 @@ class Host {
   virtual void ShowImmediate(const std::string& message) = 0;
   // The collected messages of a finished conversion.
   virtual void ShowErrors(const std::vector<std::string>& messages) = 0;
+  // The conversion depends on this file: it is about to be read, or was looked for and is
+  // missing. Called before the read, so that a watch sees an edit made while it goes on.
+  virtual void SourceFileUsed(const std::string& path) { (void)path; }
 };
 
 // Prints to a stream: immediate messages at once, collected ones at the end, one per line.

@@ -80,7 +80,7 @@ void clsNote::Copyto(clsNote& t) const {
 }
 
 int16_t clsNote::NoteNum() const {
-  const std::string& name = Note.text();
+  const std::string_view name = Note.text();
   const unsigned seen = CharactersThatCount(name);
   int32_t n = 0;
   // Of the letters present, the last in the order c d e f g a b gives the value.
@@ -103,10 +103,28 @@ int16_t clsNote::NoteNum() const {
 
 bool clsNote::CheckNote(const clsNote& n) const { return n.Note == Note && n.Oct == Oct && n.v == v && IsNote(); }
 
-void AppendCopy(NoteList& list, const clsNote& event) {
-  auto copy = std::make_shared<clsNote>();
+void EventStore::AddBlock() {
+  // Blocks grow with the store, so that short tracks and echo groups stay small, up to about 256 KB.
+  constexpr size_t kFirstBlock = 32, kLargestBlock = 2048;
+  nextBlock_ = nextBlock_ == 0 ? kFirstBlock : std::min(nextBlock_ * 2, kLargestBlock);
+  blocks_.emplace_back().reserve(nextBlock_);
+}
+
+void EventStore::Adopt(EventStore&& other) {
+  if (blocks_.empty()) {
+    *this = std::move(other);
+    return;
+  }
+  // The last block stays last, so that the next event goes on filling it.
+  blocks_.insert(blocks_.end() - 1, std::make_move_iterator(other.blocks_.begin()),
+                 std::make_move_iterator(other.blocks_.end()));
+  other.clear();
+}
+
+void AppendCopy(EventStore& store, NoteList& list, const clsNote& event) {
+  NotePtr copy = store.Make();
   event.Copyto(*copy);
-  list.push_back(std::move(copy));
+  list.push_back(copy);
 }
 
 void clsTrack::ResetState() {

@@ -15,7 +15,7 @@ class Conversion;
 struct clsTrack;
 
 // One event of a track with a full copy of the track state in force when it was made. Its texts
-// are SharedText: an event costs a few pointers for them, not a string each.
+// are SharedText: an event holds each in one word, not a string each.
 struct clsNote {
   // Texts first, then the numbers, so that the record has no padding.
   SharedText Trk;
@@ -84,20 +84,46 @@ struct clsNote {
 
 // Inline: nearly every pass asks it of every event, and the answer is in the first characters.
 inline bool clsNote::IsNote() const {
-  const std::string& name = Note.text();
+  const std::string_view name = Note.text();
   if (name.empty()) return false;
   const char first = name[0];
   if (first == '@') return name.size() >= 2 && name[1] == 'n';  // "@n"
   return (first >= 'a' && first <= 'g') || first == 'w' || first == 'r' || first == 'n';
 }
 
-// The effects move the same event objects between lists and change them through one list that
-// another must see, so lists hold shared pointers.
-using NotePtr = std::shared_ptr<clsNote>;
+// The effects move the same events between lists and change them through one list that another
+// must see, so lists hold handles: the address of an event in its EventStore, which never moves.
+using NotePtr = clsNote*;
 using NoteList = std::vector<NotePtr>;
 
-// A new event copied from `event` with Copyto, appended to `list`.
-void AppendCopy(NoteList& list, const clsNote& event);
+// The events of one track (or one echo group), by value in blocks that never move. An event stays
+// until its store goes, also when no list holds it any more; a store is used by one thread at a
+// time, so making an event takes no lock.
+class EventStore {
+ public:
+  EventStore() = default;
+  EventStore(EventStore&&) noexcept = default;
+  EventStore& operator=(EventStore&&) noexcept = default;
+
+  // An event made from `args` as clsNote's constructors take them.
+  template <class... Args>
+  NotePtr Make(Args&&... args) {
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) AddBlock();
+    return &blocks_.back().emplace_back(std::forward<Args>(args)...);  // never moves: room was reserved
+  }
+  // Takes in the events of `other`, which keep their addresses.
+  void Adopt(EventStore&& other);
+  void clear() { std::vector<std::vector<clsNote>>().swap(blocks_); }
+
+ private:
+  void AddBlock();
+
+  std::vector<std::vector<clsNote>> blocks_;
+  size_t nextBlock_ = 0;
+};
+
+// A new event in `store` copied from `event` with Copyto, appended to `list`.
+void AppendCopy(EventStore& store, NoteList& list, const clsNote& event);
 
 // One source line of one track with its label and jump markers.
 struct clsLine {
@@ -112,6 +138,8 @@ struct clsTrack {
   std::vector<clsLine> colLine;
   TextList colOut;
   NoteList colNote;
+  // Where the events of colNote live (and those the effects dropped, until the track's work goes).
+  EventStore noteStore;
   SharedText Tempo;
   int16_t Oct = 0;
   int16_t Q = 0;

@@ -1,66 +1,116 @@
-// An immutable text kept once for the whole program: the short texts that every event carries
-// (track letter, tempo, default length, commands, note names, lengths) take one pointer each.
+// An immutable text of an event or a track (track letter, tempo, default length, command, note
+// name, length), held by value in one machine word: the short texts every event carries (up to
+// seven bytes) sit inside it, a longer one in a heap copy of its own. Nothing is pooled, so a
+// text goes with the event that holds it and any thread may copy it.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace vivivav {
 
+static_assert(std::endian::native == std::endian::little && sizeof(void*) <= sizeof(uint64_t),
+              "a short text's size is the first byte of its word, and an address fits in the word");
+
 class SharedText {
  public:
-  SharedText() : text_(&kEmpty) {}
-  explicit SharedText(std::string_view text) : text_(Intern(text)) {}
+  static constexpr size_t kInline = 7;  // the longest text held inside
 
-  SharedText& operator=(std::string_view text) {
-    text_ = Intern(text);
+  SharedText() = default;
+  explicit SharedText(std::string_view text) { Set(text); }
+  SharedText(const SharedText& other) { CopyFrom(other); }
+  SharedText(SharedText&& other) noexcept : word_(other.word_) { other.word_ = kEmptyWord; }
+  ~SharedText() { Release(); }
+
+  SharedText& operator=(const SharedText& other) {
+    if (this != &other) {
+      Release();
+      CopyFrom(other);
+    }
     return *this;
+  }
+  SharedText& operator=(SharedText&& other) noexcept {
+    if (this != &other) {
+      Release();
+      word_ = other.word_;
+      other.word_ = kEmptyWord;
+    }
+    return *this;
+  }
+  SharedText& operator=(std::string_view text) {
+    // The text may be part of this one's heap copy: build the new one before letting that go.
+    SharedText made(text);
+    return *this = std::move(made);
   }
   SharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
   SharedText& operator=(const char* text) { return *this = std::string_view(text); }
 
-  const std::string& text() const { return *text_; }
-  operator const std::string&() const { return *text_; }
-  operator std::string_view() const { return *text_; }
-
-  bool empty() const { return text_->empty(); }
-  size_t size() const { return text_->size(); }
-  char operator[](size_t i) const { return (*text_)[i]; }
-  char front() const { return text_->front(); }
-  char back() const { return text_->back(); }
-  const char* c_str() const { return text_->c_str(); }
-  size_t find(std::string_view part, size_t from = 0) const { return text_->find(part, from); }
-  size_t find(char c, size_t from = 0) const { return text_->find(c, from); }
-  std::string substr(size_t from, size_t n = std::string::npos) const { return text_->substr(from, n); }
-  void clear() { *this = std::string_view(); }
-
-  // Equal texts are one object, so they compare by address.
-  friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_; }
-  friend bool operator==(const SharedText& a, std::string_view b) { return *a.text_ == b; }
-  friend bool operator==(const SharedText& a, const std::string& b) { return *a.text_ == b; }
-  // Through string_view, so that the length of a literal is known at once and decides most cases.
-  friend bool operator==(const SharedText& a, const char* b) {
-    return std::string_view(*a.text_) == std::string_view(b);
+  std::string_view text() const {
+    if (IsInline()) return {reinterpret_cast<const char*>(&word_) + 1, InlineSize()};
+    return {reinterpret_cast<const char*>(Heap() + 1), Heap()[0]};
   }
+  operator std::string_view() const { return text(); }
+  explicit operator std::string() const { return std::string(text()); }
+
+  bool empty() const { return word_ == kEmptyWord; }
+  size_t size() const { return text().size(); }
+  char operator[](size_t i) const { return text()[i]; }
+  char front() const { return text().front(); }
+  char back() const { return text().back(); }
+  size_t find(std::string_view part, size_t from = 0) const { return text().find(part, from); }
+  size_t find(char c, size_t from = 0) const { return text().find(c, from); }
+  std::string substr(size_t from, size_t n = std::string::npos) const { return std::string(text().substr(from, n)); }
+  void clear() { *this = SharedText(); }
+
+  // A number that equal texts share, for memo tables: the word itself for a short text.
+  uint64_t Key() const { return IsInline() ? word_ : std::hash<std::string_view>{}(text()); }
+
+  // A short text and a long one never hold the same characters, so equal words decide at once.
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return a.word_ == b.word_ || (!a.IsInline() && !b.IsInline() && a.text() == b.text());
+  }
+  friend bool operator==(const SharedText& a, std::string_view b) { return a.text() == b; }
+  friend bool operator==(const SharedText& a, const std::string& b) { return a.text() == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.text() == std::string_view(b); }
 
  private:
-  // Only its address is taken before main(); no text is read during static initialisation.
-  static inline const std::string kEmpty{};
+  // A short text: the low byte is its size times two plus one, then its bytes, then zeros (so
+  // equal texts have equal words). A long one: the address of its copy, which is even, holding
+  // its size and then its bytes.
+  static constexpr uint64_t kEmptyWord = 1;
 
-  // The one copy of `text`; copies live until the program ends and are shared by all threads.
-  static const std::string* Intern(std::string_view text);
+  bool IsInline() const { return (word_ & 1) != 0; }
+  size_t InlineSize() const { return static_cast<size_t>((word_ & 0xff) >> 1); }
+  const uint32_t* Heap() const { return reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(word_)); }
 
-  const std::string* text_;
+  void Set(std::string_view text);
+  void CopyFrom(const SharedText& other) {
+    if (other.IsInline())
+      word_ = other.word_;
+    else
+      Set(other.text());
+  }
+  void Release() {
+    if (!IsInline()) delete[] Heap();
+  }
+
+  uint64_t word_ = kEmptyWord;
 };
 
-inline std::string operator+(const SharedText& a, const SharedText& b) { return a.text() + b.text(); }
-inline std::string operator+(const SharedText& a, const std::string& b) { return a.text() + b; }
-inline std::string operator+(const std::string& a, const SharedText& b) { return a + b.text(); }
+inline std::string operator+(const SharedText& a, const SharedText& b) {
+  return std::string(a.text()).append(b.text());
+}
+inline std::string operator+(const SharedText& a, const std::string& b) { return std::string(a.text()).append(b); }
+inline std::string operator+(const std::string& a, const SharedText& b) { return std::string(a).append(b.text()); }
 inline std::string operator+(std::string&& a, const SharedText& b) { return std::move(a.append(b.text())); }
-inline std::string operator+(const SharedText& a, const char* b) { return a.text() + b; }
-inline std::string operator+(const char* a, const SharedText& b) { return a + b.text(); }
-inline std::string operator+(const SharedText& a, char b) { return a.text() + b; }
+inline std::string operator+(const SharedText& a, const char* b) { return std::string(a.text()).append(b); }
+inline std::string operator+(const char* a, const SharedText& b) { return std::string(a).append(b.text()); }
+inline std::string operator+(const SharedText& a, char b) { return std::string(a.text()) + b; }
 inline std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.text(); }
 
 }  // namespace vivivav

@@ -86,7 +86,7 @@ class SeenEvents {
     size_t count = 0;
     for (const auto& event : events) {
       if (!event) continue;
-      const uintptr_t a = Address(event.get());
+      const uintptr_t a = Address(event);
       low_ = count == 0 ? a : std::min(low_, a);
       high_ = count == 0 ? a : std::max(high_, a);
       ++count;

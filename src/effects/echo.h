@@ -31,6 +31,9 @@ struct clsDelay {
   int32_t iEnd = 0;
   int16_t DL = 0;
   NoteList colNote;
+  // Where the joined notes that take the place of the group's notes are made; the track takes
+  // them in when the group is done.
+  EventStore noteStore;
 
   void DelayMake(Conversion& conv, const EchoSetting& setting);
   // The echo takes the volume EchoVolume gives for the definition's volume text.

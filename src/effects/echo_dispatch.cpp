@@ -98,8 +98,7 @@ void clsDelay::DelayMake(Conversion& conv, const EchoSetting& s) {
 }
 
 // Groups are maximal runs of events under one echo number other than 255, rewritten in order.
-// Their events move out of the track and back, so that the ones an echo replaces are freed at
-// once. A track without events is left as it is.
+// A track without events is left as it is.
 void clsTrack::Delay(Conversion& conv) {
   if (colNote.empty()) return;
   std::vector<EchoSetting> settings;  // read once per echo number
@@ -126,6 +125,7 @@ void clsTrack::Delay(Conversion& conv) {
       group.DL = dl;
       group.colNote.assign(first, last);
       group.DelayMake(conv, settingOf(dl));
+      noteStore.Adopt(std::move(group.noteStore));
       rebuilt.insert(rebuilt.end(), std::make_move_iterator(group.colNote.begin()),
                      std::make_move_iterator(group.colNote.end()));
     }

@@ -87,22 +87,29 @@ void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVol
   step.v = echoVolume.value_or(echo.v);
 }
 
-// TicksToLength as a shared text, remembered per length: a song joins many notes of few lengths.
-const SharedText& LengthText(int32_t ticks) {
+// TicksToLength as a text, remembered per length for one group: a group joins many notes of few
+// lengths.
+class LengthTexts {
+ public:
+  const SharedText& Of(int32_t ticks) {
+    // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
+    Slot& slot = slots_[(static_cast<uint32_t>(ticks) * 2654435761u) >> (32 - kBits)];
+    if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
+    return slot.text;
+  }
+
+ private:
+  static constexpr unsigned kBits = 5;
   struct Slot {
     bool made = false;
     int32_t ticks = 0;
     SharedText text;
   };
-  thread_local std::array<Slot, 256> slots;
-  // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
-  Slot& slot = slots[(static_cast<uint32_t>(ticks) * 2654435761u) >> 24];
-  if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
-  return slot.text;
-}
+  std::array<Slot, size_t{1} << kBits> slots_;
+};
 
-NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
-  auto note = std::make_shared<clsNote>();
+NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, LengthTexts& lengths) {
+  NotePtr note = store.Make();
   last.src->Copyto(*note);
   note->Note = last.Note;
   note->Oct = last.Oct;
@@ -110,7 +117,7 @@ NotePtr JoinedNote(const StepRun& last, int64_t steps, int32_t unit) {
   note->index = last.index;
   note->Upd = last.Upd;
   const int64_t ticks = std::min<int64_t>(steps * unit, std::numeric_limits<int32_t>::max());
-  note->Length = LengthText(static_cast<int32_t>(ticks));
+  note->Length = lengths.Of(static_cast<int32_t>(ticks));
   return note;
 }
 
@@ -123,7 +130,7 @@ class GroupOutput {
   void Place(int32_t id, NotePtr note) {
     PassEventsBefore(static_cast<size_t>(id));
     note->Q = 8;
-    out_.push_back(std::move(note));
+    out_.push_back(note);
   }
   NoteList Finish() {
     PassEventsBefore(group_.size() + 1);
@@ -134,7 +141,7 @@ class GroupOutput {
   // Events at positions before `id`; the notes among them have all their joined notes placed.
   void PassEventsBefore(size_t id) {
     for (; next_ + 1 < id; ++next_) {
-      const NotePtr& ev = group_[next_];
+      const NotePtr ev = group_[next_];
       if (ev->IsNote()) continue;
       ev->Q = 8;
       out_.push_back(ev);
@@ -151,7 +158,7 @@ class GroupOutput {
 // pitch, volume and event are.
 class StepJoiner {
  public:
-  StepJoiner(GroupOutput& out, int32_t unit) : out_(out), unit_(unit) {}
+  StepJoiner(EventStore& store, GroupOutput& out, int32_t unit) : store_(store), out_(out), unit_(unit) {}
   void Add(const StepRun& piece, int64_t count) {
     if (open_ && !(piece.Note == last_.Note && piece.Oct == last_.Oct && piece.v == last_.v && piece.id == last_.id))
       Flush();
@@ -161,14 +168,16 @@ class StepJoiner {
   }
   void Flush() {
     if (!open_) return;
-    out_.Place(last_.id, JoinedNote(last_, steps_, unit_));
+    out_.Place(last_.id, JoinedNote(store_, last_, steps_, unit_, lengths_));
     steps_ = 0;
     open_ = false;
   }
 
  private:
+  EventStore& store_;
   GroupOutput& out_;
   int32_t unit_;
+  LengthTexts lengths_;
   bool open_ = false;
   StepRun last_;
   int64_t steps_ = 0;
@@ -223,7 +232,7 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
   if (melody.empty()) return;
   // A silent run is split where an echo run ends: at most one more piece per run, and one for the wait.
   GroupOutput out(group.colNote, 2 * melody.size() + 1);
-  StepJoiner join(out, unit);
+  StepJoiner join(group.noteStore, out, unit);
   FillAndJoin(melody, waitSteps, echoVolume, join);
   join.Flush();
   group.colNote = out.Finish();

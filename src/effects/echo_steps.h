@@ -11,7 +11,7 @@
 namespace vivivav {
 
 // One note event of a group with its 1-based position, its ticks (lLen) and how many steps
-// sound and are cut. The group's list keeps the event alive.
+// sound and are cut. The event lives in the track's store.
 struct EchoNote {
   clsNote* note = nullptr;
   int32_t id = 0;

@@ -7,15 +7,11 @@
 
 namespace vivivav {
 
-// Removes the empty places and keeps the order. Every place between the write and the read
-// position is empty, so a swap moves an event without releasing any.
+// Removes the empty places and keeps the order.
 inline void CloseUpEmptied(NoteList& events) {
   NotePtr* out = events.data();
-  for (NotePtr& event : events) {
-    if (!event) continue;
-    if (out != &event) out->swap(event);
-    ++out;
-  }
+  for (NotePtr event : events)
+    if (event) *out++ = event;
   events.resize(static_cast<size_t>(out - events.data()));
 }
 

@@ -22,20 +22,20 @@ std::optional<int16_t> FramesOf(double frames) {
 }
 
 // Frame count of one note value 1/q at a "t" tempo.
-std::optional<int16_t> PlainTempoFrames(const std::string& tempo, int32_t q) {
+std::optional<int16_t> PlainTempoFrames(std::string_view tempo, int32_t q) {
   auto t = TryRoundToInt16(LeadingNumber(Utf8From(tempo, 2)));
   if (!t || *t <= 0) return std::nullopt;
   return FramesOf(14400.0 / (static_cast<double>(*t) * q));
 }
 
 // Frame count at an "@t" tempo: its two numbers multiplied, shared over the note value.
-std::optional<int16_t> TimerTempoFrames(const std::string& tempo, int32_t q) {
+std::optional<int16_t> TimerTempoFrames(std::string_view tempo, int32_t q) {
   TextList pieces = SplitToList(Utf8From(tempo, 3), ",");
   if (pieces.size() < 2) return std::nullopt;
   return FramesOf(LeadingNumber(pieces[0]) * LeadingNumber(pieces[1]) / q);
 }
 
-std::string EventText(const clsNote& n) { return n.str.empty() ? n.Note + n.Length : n.str; }
+std::string EventText(const clsNote& n) { return n.str.empty() ? n.Note + n.Length : std::string(n.str); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ int16_t clsNote::lPORLen() const {
       std::clamp<int32_t>(LengthTicks(POR), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length) {
+std::optional<int16_t> LenFrames(std::string_view tempo, int16_t length) {
   if (!LengthInRange(length)) return std::nullopt;
   const int32_t q = kWholeNoteTicks / length;
   return StartsWith(tempo, "@") ? TimerTempoFrames(tempo, q) : PlainTempoFrames(tempo, q);
@@ -74,42 +74,32 @@ std::string PorLengthMessage(const clsNote& S) { return "ポルタメントの�
 
 namespace {
 
-// A slot of `n` (a power of two) for a key: the keys are texts' addresses and tick counts,
-// whose low bits repeat, so they are mixed first.
+// A slot of `n` (a power of two) for a key: the keys are texts' words and tick counts, whose
+// low bits repeat, so they are mixed first.
 size_t SlotOf(uint64_t key, size_t n) {
   key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
   key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
   return static_cast<size_t>(key ^ (key >> 31)) & (n - 1);
 }
 
-uint64_t TextKey(const std::string* text) { return reinterpret_cast<uintptr_t>(text); }
-
-// Frames and period differences all fit in 16 bits.
-uint64_t ShapeKey(const GlideShape& g) {
-  return (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
-         static_cast<uint16_t>(g.steps);
-}
-
 }  // namespace
 
 int16_t GlideMemo::NoteNum(const clsNote& n) {
-  const std::string* note = &n.Note.text();
-  PitchSlot& slot = pitches_[SlotOf(TextKey(note) * 31 + static_cast<uint16_t>(n.Oct), pitches_.size())];
-  if (slot.note != note || slot.oct != n.Oct) slot = {note, n.Oct, n.NoteNum()};
+  PitchSlot& slot = pitches_[SlotOf(n.Note.Key() * 31 + static_cast<uint16_t>(n.Oct), pitches_.size())];
+  if (!slot.made || slot.note != n.Note || slot.oct != n.Oct) slot = {true, n.Note, n.Oct, n.NoteNum()};
   return slot.num;
 }
 
 int16_t GlideMemo::PorLen(const clsNote& n) {
-  const std::string* por = &n.POR.text();
-  PorSlot& slot = pors_[SlotOf(TextKey(por), pors_.size())];
-  if (slot.por != por) slot = {por, n.lPORLen()};
+  PorSlot& slot = pors_[SlotOf(n.POR.Key(), pors_.size())];
+  if (!slot.made || slot.por != n.POR) slot = {true, n.POR, n.lPORLen()};
   return slot.ticks;
 }
 
 std::optional<int16_t> GlideMemo::LenFrames(const SharedText& tempo, int16_t length) {
-  const std::string* text = &tempo.text();
-  FrameSlot& slot = frames_[SlotOf(TextKey(text) * 31 + static_cast<uint16_t>(length), frames_.size())];
-  if (slot.tempo != text || slot.length != length) slot = {text, length, vivivav::LenFrames(tempo, length)};
+  FrameSlot& slot = frames_[SlotOf(tempo.Key() * 31 + static_cast<uint16_t>(length), frames_.size())];
+  if (!slot.made || slot.tempo != tempo || slot.length != length)
+    slot = {true, tempo, length, vivivav::LenFrames(tempo, length)};
   return slot.frames;
 }
 
@@ -169,17 +159,6 @@ EnvelopePtr GlideEnvelope(const GlideShape& g) {
   return E;
 }
 
-// A song has few distinct glides, so each thread remembers the value texts it made last.
-const std::string& GlideValueText(const GlideShape& g) {
-  struct Slot {
-    bool made = false;
-    GlideShape shape;
-    std::string text;
-  };
-  thread_local std::array<Slot, 1024> slots;
-  Slot& slot = slots[SlotOf(ShapeKey(g), slots.size())];
-  if (!slot.made || !(slot.shape == g)) slot = {true, g, std::move(GlideEnvelope(g)->strValue)};
-  return slot.text;
-}
+std::string GlideValueText(const GlideShape& g) { return std::move(GlideEnvelope(g)->strValue); }
 
 }  // namespace vivivav

@@ -13,7 +13,7 @@ namespace vivivav {
 
 // Frames that `length` ticks last at the tempo text ("t120" or "@t1,16"); nullopt when the
 // length is not above 0 and up to a whole note, or the tempo gives no frame count in 16 bits.
-std::optional<int16_t> LenFrames(const std::string& tempo, int16_t length);
+std::optional<int16_t> LenFrames(std::string_view tempo, int16_t length);
 // Timer period of a note number (a rest, 48, gives 127).
 int16_t NotePeriod(int16_t n);
 int16_t PeriodDiff(int16_t a, int16_t b);
@@ -41,16 +41,19 @@ class GlideMemo {
 
  private:
   struct PitchSlot {
-    const std::string* note = nullptr;
+    bool made = false;
+    SharedText note;
     int16_t oct = 0;
     int16_t num = 0;
   };
   struct PorSlot {
-    const std::string* por = nullptr;
+    bool made = false;
+    SharedText por;
     int16_t ticks = 0;
   };
   struct FrameSlot {
-    const std::string* tempo = nullptr;
+    bool made = false;
+    SharedText tempo;
     int16_t length = 0;
     std::optional<int16_t> frames;
   };
@@ -61,8 +64,8 @@ class GlideMemo {
 
 // The glide from S into T; nothing when GlideFault(S) has a message.
 std::optional<GlideShape> GlideShapeOf(const clsNote& S, const clsNote& T, GlideMemo& memo);
-// The value text (strValue) of the "@EP" definition of a glide; valid until the next call.
-const std::string& GlideValueText(const GlideShape& g);
+// The value text (strValue) of the "@EP" definition of a glide.
+std::string GlideValueText(const GlideShape& g);
 // A new "@EP" definition of a glide, value text built, not numbered yet.
 EnvelopePtr GlideEnvelope(const GlideShape& g);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/conversion.h"
 #include "core/note.h"
@@ -125,7 +126,7 @@ void TrackGlides::Join(clsTrack& track) {
 void TrackGlides::JoinAll() {
   NoteList& events = track_->colNote;
   GlideMemo memo;
-  // Equal texts are one object: a marker is found by the address of its text.
+  // A marker's text is one word to compare.
   const SharedText marker("*");
   std::vector<uint32_t> markers;
   for (size_t i = 0; i < events.size(); ++i)
@@ -165,8 +166,8 @@ void TrackGlides::JoinAll() {
       S.Oct = T.Oct;
     }
     S.Length = S.Length + "^" + T.OutLen();
-    joined_.back().markerEvent = std::move(events[k]);
-    joined_.back().targetEvent = std::move(events[next]);
+    joined_.back().markerEvent = std::exchange(events[k], nullptr);
+    joined_.back().targetEvent = std::exchange(events[next], nullptr);
   }
 }
 

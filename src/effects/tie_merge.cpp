@@ -26,8 +26,8 @@ void clsTrack::Merge(Conversion&) {
     if (k == 0 || next == colNote.size() || !colNote[next]->CheckNote(*colNote[k - 1])) continue;
     clsNote& P = *colNote[k - 1];
     P.Length = P.Length + "^" + colNote[next]->OutLen();
-    colNote[next].reset();
-    colNote[k].reset();
+    colNote[next] = nullptr;
+    colNote[k] = nullptr;
     joined = true;
   }
   if (joined) CloseUpEmptied(colNote);

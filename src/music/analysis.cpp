@@ -7,7 +7,6 @@
 #include "core/conversion.h"
 #include "music/analysis_index.h"
 #include "music/command_table.h"
-#include "music/event_arena.h"
 #include "music/length.h"
 
 namespace vivivav {
@@ -254,7 +253,7 @@ class Cutter {
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(arena_.Make(fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.Make(fresh_));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
       e.Note = f.command;
@@ -275,8 +274,8 @@ class Cutter {
     if (e.IsNote() && !HasDefinedLength(e)) parsed_.undefinedLengths.push_back(at);
   }
 
-  // An argument with its shared text. Arguments repeat ("8", "16", "4."), so the parser remembers
-  // those of recent short ones and asks the shared pool only for the others.
+  // An argument with its text. Arguments repeat ("8", "16", "4."), so the parser remembers recent
+  // short ones with what it learnt of them.
   struct RecentArgument {
     uint64_t bytes = 0;
     size_t size = 0;
@@ -302,8 +301,9 @@ class Cutter {
   // the default length for a note without one.
   bool DefinedLength(const clsNote& e, RecentArgument& length) {
     if (e.Length.empty()) {
-      if (&e.l.text() != defaultLength_) {
-        defaultLength_ = &e.l.text();
+      if (!defaultLengthKnown_ || e.l != defaultLength_) {
+        defaultLengthKnown_ = true;
+        defaultLength_ = e.l;
         defaultLengthDefined_ = HasDefinedLength(e);
       }
       return defaultLengthDefined_;
@@ -315,7 +315,7 @@ class Cutter {
 
   void Keep(clsNote&& e) {
     if (!e.HasText()) return;
-    events_.push_back(arena_.Make(std::move(e)));
+    events_.push_back(track_.noteStore.Make(std::move(e)));
     if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 
@@ -323,12 +323,12 @@ class Cutter {
   clsTrack& track_;
   std::string_view text_;
   CommandIndex index_;
-  EventArena arena_;
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;  // an event as Init makes it from the track's state now
   std::array<RecentArgument, 64> recent_{};
   RecentArgument longArgument_;
-  const std::string* defaultLength_ = nullptr;
+  bool defaultLengthKnown_ = false;
+  SharedText defaultLength_;
   bool defaultLengthDefined_ = true;
   std::vector<Task> stack_;
   ParsedText parsed_;
@@ -451,14 +451,14 @@ TwoArguments ReadTwoArguments(std::string_view text, std::string_view command) {
   return ReadTwoArgumentsAt(text, p, command.size(), text.size());
 }
 
-void KeepEvent(NoteList& list, const clsNote& event) {
-  if (event.HasText()) AppendCopy(list, event);
+void KeepEvent(EventStore& store, NoteList& list, const clsNote& event) {
+  if (event.HasText()) AppendCopy(store, list, event);
 }
 
 // Copyto leaves the working fields (positions, LoopOut) of the copy fresh; a fresh event has
 // them fresh already, so moving it gives the same record.
-void KeepEvent(NoteList& list, clsNote&& event) {
-  if (event.HasText()) list.push_back(std::make_shared<clsNote>(std::move(event)));
+void KeepEvent(EventStore& store, NoteList& list, clsNote&& event) {
+  if (event.HasText()) list.push_back(store.Make(std::move(event)));
 }
 
 }  // namespace vivivav

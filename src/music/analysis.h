@@ -32,10 +32,10 @@ struct TwoArguments {
 };
 TwoArguments ReadTwoArguments(std::string_view text, std::string_view command);
 
-// Appends a copy of the event unless its stand-alone text is empty.
-void KeepEvent(NoteList& list, const clsNote& event);
+// Appends a copy of the event, made in `store`, unless its stand-alone text is empty.
+void KeepEvent(EventStore& store, NoteList& list, const clsNote& event);
 // The same for a fresh event (only Init and the parsed texts set), which is moved, not copied.
-void KeepEvent(NoteList& list, clsNote&& event);
+void KeepEvent(EventStore& store, NoteList& list, clsNote&& event);
 
 // The state change of a command of kind "0", "1" or "1_2" with its argument. An argument that is
 // no number or does not fit 16 bits is reported and leaves the state as it was.

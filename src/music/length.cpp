@@ -22,7 +22,33 @@ int32_t Saturate32(int64_t x) {
 
 }  // namespace
 
+namespace {
+
+// The ticks of a piece of digits and dots ("8", "4."), which nearly every length is, read without
+// the general number reader; nullopt for any other piece.
+std::optional<int16_t> PlainPieceTicks(std::string_view piece) {
+  constexpr size_t kDigits = 9;  // fits in 32 bits
+  size_t i = 0;
+  int32_t value = 0;
+  for (; i < piece.size() && i < kDigits && piece[i] >= '0' && piece[i] <= '9'; ++i)
+    value = value * 10 + (piece[i] - '0');
+  if (i == 0) return std::nullopt;
+  int32_t dots = 0;
+  for (; i < piece.size(); ++i, ++dots)
+    if (piece[i] != '.') return std::nullopt;
+  if (value == 0) return int16_t{0};
+  int32_t result = kWholeNoteTicks / value, h = result;
+  for (; dots > 0; --dots) {
+    h /= 2;
+    result += h;
+  }
+  return static_cast<int16_t>(result);
+}
+
+}  // namespace
+
 std::optional<int16_t> TryPieceTicks(std::string_view piece) {
+  if (auto plain = PlainPieceTicks(piece)) return plain;
   double divisor;
   if (!piece.empty() && piece[0] == '%') {
     double x = LeadingNumber(piece.substr(1));
@@ -132,36 +158,14 @@ std::string ShortestDecimal(double x) {
 }
 
 std::string clsNote::OutLen() const {
-  if (Length.empty()) return l;
+  if (Length.empty()) return std::string(l);
   if (Length[0] == '^' || Length[0] == '.') return l + Length;
-  return Length;
+  return std::string(Length);
 }
 
 namespace {
 
-struct LengthFacts {
-  int32_t ticks = 0;
-  bool defined = true;
-};
-
-// What a shared length text is worth, remembered per text: the distinct lengths of a song (a few
-// hundred once tuplets and echoes have made theirs) are read for nearly every event in every
-// pass. A shared text has one address and never changes.
-const LengthFacts& FactsOf(const SharedText& length) {
-  struct Slot {
-    const std::string* text = nullptr;
-    LengthFacts facts;
-  };
-  thread_local std::array<Slot, 1024> slots;
-  const std::string* text = &length.text();
-  // Texts lie apart by multiples of the heap's chunk sizes; a multiplicative hash spreads them.
-  const uint64_t spread = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
-  Slot& slot = slots[(spread >> 54) % slots.size()];  // the top 10 bits
-  if (slot.text != text) slot = {text, {LengthTicks(*text), IsDefinedLength(*text)}};
-  return slot.facts;
-}
-
-// The text OutLen() gives, when it is one of the note's shared texts.
+// The text OutLen() gives, when it is one of the note's own texts.
 const SharedText* SharedOutLen(const clsNote& n) {
   if (n.Length.empty()) return &n.l;
   if (n.Length[0] == '^' || n.Length[0] == '.') return nullptr;
@@ -173,12 +177,12 @@ const SharedText* SharedOutLen(const clsNote& n) {
 int32_t clsNote::lLen() const {
   if (!IsNote()) return 0;
   const SharedText* length = SharedOutLen(*this);
-  return length ? FactsOf(*length).ticks : LengthTicks(OutLen());
+  return length ? LengthTicks(length->text()) : LengthTicks(OutLen());
 }
 
 bool HasDefinedLength(const clsNote& n) {
   const SharedText* length = SharedOutLen(n);
-  return length ? FactsOf(*length).defined : IsDefinedLength(n.OutLen());
+  return length ? IsDefinedLength(length->text()) : IsDefinedLength(n.OutLen());
 }
 
 std::optional<std::string> TupletShare(int16_t iCnt, std::string_view sLen) {

@@ -37,7 +37,7 @@ struct LoopLevel {
 // The count after "]": plain digits. A missing or unreadable count is reported and the loop
 // timed as played twice, the usual reading of a bare loop.
 int64_t LoopCount(Conversion& conv, const clsNote& close) {
-  const std::string& a = close.Val1;
+  const std::string_view a = close.Val1;
   if (a.empty()) {
     conv.AddError("ループ回数がありません: ]");
     return 2;
@@ -46,7 +46,7 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
   const bool plain =
       a.size() > digits && std::all_of(a.begin() + digits, a.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   if (!plain) {
-    conv.AddError("ループ回数が正しくありません: ]" + a);
+    conv.AddError("ループ回数が正しくありません: ]" + std::string(a));
     return 2;
   }
   int64_t n = 0;
@@ -55,43 +55,43 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
 }
 
 // A note's ticks follow from its length and the default length alone, and a song has few pairs
-// of them, read for nearly every note: a shared text has one address, so each pair is measured
-// once per track and then found by its two addresses.
+// of them, read for nearly every note: each pair is measured once per track and then found by its
+// two texts.
 class TicksOfLengths {
  public:
   int64_t Of(const clsNote& note) {
-    const Key key{&note.Length.text(), &note.l.text()};
+    const Key key{note.Length, note.l};
     for (size_t i = SlotOf(key);; i = (i + 1) & mask_) {
+      if (!slots_[i].used) break;
       if (slots_[i].key == key) return slots_[i].ticks;
-      if (!slots_[i].key.length) break;
     }
     const int64_t ticks = note.lLen();
     if (4 * (used_ + 1) > slots_.size()) Rehash(2 * slots_.size());
-    Place({key, ticks});
+    Place({true, key, ticks});
     ++used_;
     return ticks;
   }
 
  private:
   struct Key {
-    const std::string* length = nullptr;  // nullptr: a free slot
-    const std::string* defaultLength = nullptr;
+    SharedText length;
+    SharedText defaultLength;
     bool operator==(const Key&) const = default;
   };
   struct Slot {
+    bool used = false;
     Key key;
     int64_t ticks = 0;
   };
 
   size_t SlotOf(const Key& key) const {
-    uint64_t x =
-        reinterpret_cast<uintptr_t>(key.length) * 0x9E3779B97F4A7C15u + reinterpret_cast<uintptr_t>(key.defaultLength);
+    uint64_t x = key.length.Key() * 0x9E3779B97F4A7C15u + key.defaultLength.Key();
     x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9u;
     return static_cast<size_t>(x >> 32) & mask_;
   }
   void Place(const Slot& slot) {
     size_t i = SlotOf(slot.key);
-    while (slots_[i].key.length) i = (i + 1) & mask_;
+    while (slots_[i].used) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
   void Rehash(size_t size) {
@@ -99,7 +99,7 @@ class TicksOfLengths {
     old.swap(slots_);
     mask_ = size - 1;
     for (const Slot& slot : old)
-      if (slot.key.length) Place(slot);
+      if (slot.used) Place(slot);
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most a quarter used
@@ -126,7 +126,7 @@ class FramePass {
     }
     const uint8_t flags = isNote ? kNoteEvent : 0;
     // Loop marks are one or two characters; most events are notes with no command at all.
-    const std::string& s = e.str;
+    const std::string_view s = e.str;
     if (s.size() == 2) {
       if (s == "|:") return flags | kOpensLoop;
       if (s == ":|") return flags | kClosesLoop;

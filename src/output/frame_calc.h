@@ -26,7 +26,7 @@ inline void PrefetchEvent(const NoteList& events, size_t k) {
 #if defined(__GNUC__) || defined(__clang__)
   if (k >= events.size()) return;
   // An event spans two cache lines.
-  const char* event = reinterpret_cast<const char*>(events[k].get());
+  const char* event = reinterpret_cast<const char*>(events[k]);
   __builtin_prefetch(event);
   __builtin_prefetch(event + 64);
 #endif

@@ -50,7 +50,7 @@ std::vector<Loop> PairLoops(NoteList& events, const std::vector<uint8_t>& flags)
 // The last note of the loop that opens at `open` and closes at `close`, or nullptr.
 const clsNote* LastNoteOfLoop(const NoteList& events, const std::vector<uint8_t>& flags, size_t open, size_t close) {
   for (size_t i = close; i-- > open + 1;)
-    if (flags[i] & kNoteEvent) return events[i].get();
+    if (flags[i] & kNoteEvent) return events[i];
   return nullptr;
 }
 
@@ -197,7 +197,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   line.Append((Trk == "D" || Trk == "E") ? "o0" : "o4");
   WriteFirstEvent(line, *this, *colNote[0]);
   writeLoopStart(0);
-  const clsNote* prev = colNote[0].get();
+  const clsNote* prev = colNote[0];
   int64_t lineStart = 0;  // measure at which the line under construction began
   Compactor compacted(postStr);
   auto finishLine = [&] {

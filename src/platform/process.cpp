@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/interrupt.h"
 #include "platform/paths.h"
 
 #ifdef _WIN32
@@ -15,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +67,44 @@ namespace {
 struct Child {
   pid_t pid = -1;
   int outFd = -1;
+  pid_t group = 0;        // its own process group, or 0 when it shares this process's
+  bool terminal = false;  // it was given the terminal
+};
+
+// Who reads and signals from the terminal: a process outside the foreground group that asks
+// is stopped, unless it holds SIGTTOU back.
+void GiveTerminal(pid_t group) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &block, &old);
+  ::tcsetpgrp(0, group);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// With SIGCHLD ignored the system reaps children itself and no status can be waited for; the
+// default is put in place while a child runs (its own children then start with it too).
+class ChildStatusKept {
+ public:
+  ChildStatusKept() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+    bool reaped = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+    if (!reaped && !(current.sa_flags & SA_NOCLDWAIT)) return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    changed_ = ::sigaction(SIGCHLD, &fallback, &previous_) == 0;
+  }
+  ~ChildStatusKept() {
+    if (changed_) ::sigaction(SIGCHLD, &previous_, nullptr);
+  }
+  ChildStatusKept(const ChildStatusKept&) = delete;
+  ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool changed_ = false;
 };
 
 // fork and exec with a pipe that reports a failed exec back to the parent.
@@ -85,6 +125,11 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, P
   std::vector<char*> args;
   for (auto& a : copy) args.push_back(a.data());
   args.push_back(nullptr);
+  // A group of its own lets an interrupt end the program and all it started; a process that
+  // leads its group (a shell's job) shares it, so that the shell's job control still sees the
+  // program. Never a group of a caller's: ending it would end the caller.
+  const bool ownGroup = !detach && ::getpgrp() != ::getpid();
+  const bool terminal = ownGroup && output != ProcessOutput::Capture && ::isatty(0) && ::tcgetpgrp(0) == ::getpgrp();
 
   pid_t pid = ::fork();
   if (pid < 0) {
@@ -93,6 +138,8 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, P
   }
   if (pid == 0) {
     if (detach) ::setsid();
+    if (ownGroup) ::setpgid(0, 0);
+    if (terminal) GiveTerminal(::getpid());  // both sides ask, so no order between them matters
     if (output == ProcessOutput::Capture) {
       ::dup2(outPipe[1], 1);
       ::dup2(outPipe[1], 2);
@@ -112,6 +159,8 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, P
     (void)!::write(execPipe[1], &code, sizeof code);
     ::_exit(127);
   }
+  if (ownGroup) ::setpgid(pid, pid);
+  if (terminal) GiveTerminal(pid);
   ::close(execPipe[1]);
   int code = 0;
   ssize_t n;
@@ -121,13 +170,52 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, P
   if (output == ProcessOutput::Capture) ::close(outPipe[1]);
   if (n == static_cast<ssize_t>(sizeof code)) {
     ::waitpid(pid, nullptr, 0);
+    if (terminal) GiveTerminal(::getpgrp());
     if (output == ProcessOutput::Capture) ::close(outPipe[0]);
     error = argv[0] + ": " + std::strerror(code);
     return false;
   }
   child.pid = pid;
   child.outFd = outPipe[0];
+  child.group = ownGroup ? pid : 0;
+  child.terminal = terminal;
   return true;
+}
+
+// The child's end, once: true when it has ended (`known` tells whether its status could be had;
+// ECHILD means something else reaped it).
+bool Reaped(const Child& child, bool block, int& status, bool& known) {
+  for (;;) {
+    pid_t r = ::waitpid(child.pid, &status, block ? 0 : WNOHANG);
+    if (r == child.pid) return known = true;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return !(known = false);
+    return false;
+  }
+}
+
+bool HandlerInstalled(int signal) {
+  struct sigaction current {};
+  return ::sigaction(signal, nullptr, &current) == 0 &&
+         ((current.sa_flags & SA_SIGINFO) || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN));
+}
+
+// Asks the child's group to end, gives it two seconds, then kills what is left of it.
+void EndGroup(const Child& child, bool& ended, int& status, bool& known) {
+  // A shared group holds this process too, which only notes the signal while it catches it.
+  pid_t target = child.group > 0 ? -child.group : (HandlerInstalled(SIGTERM) ? 0 : child.pid);
+  ::kill(target, SIGTERM);
+  ::kill(target, SIGCONT);  // a stopped program would never see the SIGTERM
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ::usleep(20000);
+    ended = Reaped(child, false, status, known);
+  }
+  if (child.group > 0) {
+    ::kill(-child.group, SIGKILL);
+  } else if (!ended) {
+    ::kill(child.pid, SIGKILL);
+  }
+  if (!ended) ended = Reaped(child, true, status, known);
 }
 
 }  // namespace
@@ -135,11 +223,12 @@ bool Spawn(const std::vector<std::string>& argv, const std::string& directory, P
 ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string& directory, ProcessOutput output,
                          const std::function<void()>& yield) {
   ProcessResult result;
+  ChildStatusKept keep;
   Child child;
   if (!Spawn(argv, directory, output, false, child, result.error)) return result;
   result.started = true;
   int status = 0;
-  bool ended = false;
+  bool ended = false, known = false;
   bool pipeOpen = child.outFd >= 0;
   while (!ended || pipeOpen) {
     if (pipeOpen) {
@@ -163,14 +252,25 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string
     } else {
       ::usleep(20000);
     }
-    if (!ended && ::waitpid(child.pid, &status, WNOHANG) == child.pid) ended = true;
+    if (!ended) ended = Reaped(child, false, status, known);
+    if (!ended && Interrupted()) {
+      result.interrupt = InterruptSignal();
+      EndGroup(child, ended, status, known);
+    }
     if (yield) yield();
   }
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Ctrl+C went to the program alone while it held the terminal: the user meant all of it.
+  if (!result.interrupt && child.terminal && known && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
+    result.interrupt = SIGINT;
+    EndGroup(child, ended, status, known);
+  }
+  if (child.terminal) GiveTerminal(::getpgrp());
+  if (known) result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 
 bool StartDetached(const std::vector<std::string>& argv, const std::string& directory, std::string& error) {
+  ChildStatusKept keep;
   // A double fork leaves no zombie behind for a program that is never waited for.
   pid_t middle = ::fork();
   if (middle < 0) {
@@ -212,7 +312,7 @@ std::wstring CommandLine(const std::vector<std::string>& argv) {
 }
 
 bool Start(const std::vector<std::string>& argv, const std::string& directory, ProcessOutput output,
-           PROCESS_INFORMATION& pi, HANDLE& readEnd, std::string& error) {
+           PROCESS_INFORMATION& pi, HANDLE& readEnd, std::string& error, bool suspended = false) {
   if (argv.empty()) {
     error = "no program given";
     return false;
@@ -238,6 +338,7 @@ bool Start(const std::vector<std::string>& argv, const std::string& directory, P
   std::wstring line = CommandLine(argv);
   std::wstring dir = Wide(directory);
   DWORD flags = output == ProcessOutput::Console ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW;
+  if (suspended) flags |= CREATE_SUSPENDED;
   BOOL ok = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, output == ProcessOutput::Capture, flags, nullptr,
                              directory.empty() ? nullptr : dir.c_str(), &si, &pi);
   if (writeEnd) ::CloseHandle(writeEnd);
@@ -249,6 +350,18 @@ bool Start(const std::vector<std::string>& argv, const std::string& directory, P
   return true;
 }
 
+// Reads what the pipe holds now, never waiting for more: a program the batch left running may
+// keep its end open for as long as it likes.
+void ReadAvailable(HANDLE readEnd, std::string& output) {
+  DWORD available = 0;
+  while (::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    char buffer[4096];
+    DWORD n = 0;
+    if (!::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
+    output.append(buffer, n);
+  }
+}
+
 }  // namespace
 
 ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string& directory, ProcessOutput output,
@@ -256,31 +369,37 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string
   ProcessResult result;
   PROCESS_INFORMATION pi{};
   HANDLE readEnd = nullptr;
-  if (!Start(argv, directory, output, pi, readEnd, result.error)) return result;
+  if (!Start(argv, directory, output, pi, readEnd, result.error, true)) return result;
   result.started = true;
+  // A job holds the program and what it starts, so that an interrupt can end them all; where
+  // no job can be had, the program alone is ended.
+  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+  if (job && !::AssignProcessToJobObject(job, pi.hProcess)) {
+    ::CloseHandle(job);
+    job = nullptr;
+  }
+  ::ResumeThread(pi.hThread);
   for (;;) {
-    if (readEnd) {
-      DWORD available = 0;
-      while (::PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-        char buffer[4096];
-        DWORD n = 0;
-        if (!::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
-        result.output.append(buffer, n);
-      }
-    }
+    if (readEnd) ReadAvailable(readEnd, result.output);
     bool ended = ::WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
+    if (!ended && Interrupted()) {
+      result.interrupt = InterruptSignal();
+      if (!job || !::TerminateJobObject(job, 128 + result.interrupt))
+        ::TerminateProcess(pi.hProcess, 128 + result.interrupt);
+      ::WaitForSingleObject(pi.hProcess, INFINITE);
+      ended = true;
+    }
     if (yield) yield();
     if (ended) break;
   }
   if (readEnd) {
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) result.output.append(buffer, n);
+    ReadAvailable(readEnd, result.output);
     ::CloseHandle(readEnd);
   }
   DWORD code = 0;
   ::GetExitCodeProcess(pi.hProcess, &code);
   result.exitStatus = static_cast<int>(code);
+  if (job) ::CloseHandle(job);
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
   return result;

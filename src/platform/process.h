@@ -16,12 +16,19 @@ enum class ProcessOutput {
 struct ProcessResult {
   bool started = false;
   std::string error;    // why it could not be started, when !started
-  int exitStatus = -1;  // the exit status, or 128 + signal number
-  std::string output;   // what it printed, with ProcessOutput::Capture
+  int exitStatus = -1;  // the exit status, or 128 + signal number; -1 when it cannot be known
+  // The signal that ended the wait early, else 0: an interrupt that came to this process (see
+  // platform/interrupt.h), upon which the program and what it started were ended, or the SIGINT
+  // of a Ctrl+C typed to the program while it held the terminal.
+  int interrupt = 0;
+  std::string output;  // what it printed, with ProcessOutput::Capture
 };
 
 // Runs argv[0] (looked up on PATH) with the rest as arguments in `directory` (empty: the current
-// one) and returns when it has ended, calling `yield` about every 20 ms meanwhile.
+// one) and returns when it has ended, calling `yield` about every 20 ms meanwhile. On POSIX the
+// program runs in a process group of its own (unless this process leads a group that it can
+// share) and gets the terminal while it runs; on Windows in a job. Either way an interrupt ends
+// it with everything it started. Output it leaves to a program still running is not waited for.
 ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string& directory, ProcessOutput output,
                          const std::function<void()>& yield);
 

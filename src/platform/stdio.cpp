@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/text_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -67,7 +70,15 @@ bool ReadStandardInput(std::string& bytes, std::string& error) {
   char buffer[65536];
   errno = 0;
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    // Capped as files are: an endless pipe is refused rather than read until memory runs out.
+    if (bytes.size() + n > kMaxTextFileBytes) {
+      bytes.clear();
+      error = "standard input: is larger than " + std::to_string(kMaxTextFileBytes >> 20) + " MB";
+      return false;
+    }
+    bytes.append(buffer, n);
+  }
   if (std::ferror(stdin)) {
     error = "cannot read standard input: " + ErrnoText();
     return false;

@@ -18,7 +18,8 @@ void PrepareConsole();
 // protocols that count bytes.
 void UseBinaryStandardStreams();
 
-// Reads the whole of standard input, unchanged (binary mode on Windows).
+// Reads the whole of standard input, unchanged (binary mode on Windows); more than
+// kMaxTextFileBytes is refused, as for files.
 bool ReadStandardInput(std::string& bytes, std::string& error);
 
 // Writes bytes to standard output, unchanged (binary mode on Windows), and flushes.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/interrupt.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -26,6 +28,7 @@ int g_guards = 0;
 
 #ifndef _WIN32
 struct sigaction g_previous[3];
+bool g_installed[3];  // false for a signal that was ignored: nohup's hangup must not cost the output
 const int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnSignal(int sig) {
@@ -55,7 +58,8 @@ TempFileGuard::TempFileGuard(const std::string& path) {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < 3; ++i)
+    g_installed[i] = !SignalIgnored(kSignals[i]) && ::sigaction(kSignals[i], &action, &g_previous[i]) == 0;
 #endif
 }
 
@@ -65,7 +69,8 @@ TempFileGuard::~TempFileGuard() {
   g_slots[slot_].armed.store(0);
   if (--g_guards > 0) return;
 #ifndef _WIN32
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (int i = 0; i < 3; ++i)
+    if (g_installed[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
 #endif
 }
 

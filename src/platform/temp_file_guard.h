@@ -5,7 +5,8 @@
 
 namespace vivivav {
 
-// While an instance lives, SIGINT, SIGTERM and SIGHUP delete `path` before the process ends.
+// While an instance lives, SIGINT, SIGTERM and SIGHUP delete `path` before the process ends;
+// a signal that is ignored when the first guard is made stays ignored.
 // Instances may live on several threads at once.
 class TempFileGuard {
  public:

@@ -2,17 +2,14 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
-#include "platform/temp_file_guard.h"
 
 namespace vivivav {
 
@@ -64,14 +61,6 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::string ErrnoText(int e) { return std::strerror(e); }
-
-std::FILE* OpenForWrite(const fs::path& p) {
-#ifdef _WIN32
-  return _wfopen(p.c_str(), L"wb");
-#else
-  return std::fopen(p.c_str(), "wb");
-#endif
-}
 
 }  // namespace
 
@@ -178,46 +167,6 @@ bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std:
     }
   }
   return false;
-}
-
-bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error) {
-  fs::path target = PathFromUtf8(path);
-  std::error_code ec;
-  if (path.empty()) {
-    error = "no file name";
-    return false;
-  }
-  if (fs::is_directory(target, ec)) {
-    error = "is a directory";
-    return false;
-  }
-  fs::path dir = target.parent_path();
-  std::random_device rd;
-  fs::path temp = dir / PathFromUtf8("." + PathToUtf8(target.filename()) + ".vivivav-" + std::to_string(rd()) + ".tmp");
-  TempFileGuard guard(temp.string());
-  {
-    std::FILE* f = OpenForWrite(temp);
-    if (!f) {
-      error = ErrnoText(errno);
-      return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    int e = errno;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-      error = ErrnoText(e ? e : errno);
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    error = ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
 }
 
 bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_write.h"
+
 namespace vivivav {
 
 enum class Encoding {
@@ -38,15 +40,11 @@ Encoding OutputEncodingFor(Encoding input);
 // Encodes UTF-8 text; false (with `error`) when a character has no form in the encoding.
 bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std::string& error);
 
-// Writes every line followed by `lineEnd`, encoded, through a file beside the target that is then
-// renamed over it: the target is replaced whole or left as it was.
+// Writes every line followed by `lineEnd`, encoded, whole or not at all (WriteBytesAtomic).
 bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,
                          std::string& error, std::string_view lineEnd = "\r\n");
 
 // Writes UTF-8 text, encoded, whole or not at all, as above.
 bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error);
-
-// Writes bytes whole or not at all, as above.
-bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace vivivav

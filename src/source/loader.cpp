@@ -129,6 +129,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     }
   }
   if (!found) {
+    for (const auto& p : places) conv.host.SourceFileUsed(PathToUtf8(p));  // creating it is a change
     conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText(places) + ")");
     return;
   }
@@ -144,6 +145,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
     return;
   }
   if (!WithinIncludeBudget(stack, name)) return;
+  conv.host.SourceFileUsed(PathToUtf8(*found));
   TextReadResult r = ReadSource(conv, PathToUtf8(*found));
   ++stack.included;
   stack.includedBytes += r.text.size();
@@ -205,6 +207,7 @@ std::string StripComments(std::string line, bool& blockComment) {
 
 TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   const bool fromStdin = path == "-" && conv.stdinBytes.has_value();
+  if (!fromStdin) conv.host.SourceFileUsed(path);
   TextReadResult r = fromStdin ? DecodeText(*conv.stdinBytes) : ReadSource(conv, path);
   if (!r.ok) throw ConversionFailure(path + ": " + r.error);
   conv.inputEncoding = r.encoding;

@@ -1,6 +1,8 @@
 // Bad inputs through the binary: each gives its exit status and message, and an existing output
 // file is either replaced whole (status 0) or left exactly as it was (any other status).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ struct BadInput {
   std::vector<std::string> args = {"in.mml", "out.mml"};
   std::string outFile = "out.mml";  // the file that must be replaced or kept
   std::string settings = kAllOn;
+  std::function<bool()> inChild = {};  // run in vivivav's process before it starts
 };
 
 std::function<void(const TempDir&)> Source(std::string bytes) {
@@ -69,6 +72,11 @@ void MacroBomb(const TempDir& d) {
     source += "$" + letters.substr(i, 1) + " " + letters.substr(i + 1, 1) + letters.substr(i + 1, 1) + "\n";
   source += "$X c\n";
   WriteFile(d.file("in.mml"), source + Repeat("A B\n", 8));
+}
+
+bool LimitMemory(rlim_t bytes) {
+  const struct rlimit limit = {bytes, bytes};
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 std::vector<BadInput> Rows() {
@@ -172,6 +180,24 @@ std::vector<BadInput> Rows() {
        {"in.mml", "out.mml"},
        "out.mml",
        std::string(kAllOn) + "[Debug]\nAnalysisFile=nodir/dbg_\n"},
+      // Names are taken as given: " lead.mml" and "out.mml " are names with a blank in them.
+      {"BlanksAroundFileNamesKept",
+       [](const TempDir& d) { WriteFile(d.file(" lead.mml"), "A c\n"); },
+       0,
+       "",
+       "A o4c4",
+       {" lead.mml", "out.mml "},
+       "out.mml "},
+      // An endless pipe is capped as a file would be, not read until memory runs out.
+      {"EndlessStandardInput",
+       Source(""),
+       1,
+       "vivivav: standard input: is larger than 256 MB\n",
+       "",
+       {"-", "out.mml"},
+       "out.mml",
+       kAllOn,
+       [] { return ::dup2(::open("/dev/zero", O_RDONLY), 0) == 0; }},
       {"SettingBeyondSixteenBits",
        Source("A c1 d1\n"),
        0,
@@ -181,6 +207,33 @@ std::vector<BadInput> Rows() {
        "out.mml",
        std::string(kAllOn) + "iMeas=99999\n"},
   };
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VIVIVAV_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(VIVIVAV_SANITIZED)
+  // Out of memory while reading standard input, and in the conversion itself (in the threads that
+  // work on the tracks). The sanitizers need more address space than these limits leave.
+  rows.push_back({"OutOfMemoryReadingStandardInput",
+                  Source(""),
+                  1,
+                  "vivivav: メモリが足りません (out of memory)\n",
+                  "",
+                  {"-", "out.mml"},
+                  "out.mml",
+                  kAllOn,
+                  [] { return ::dup2(::open("/dev/zero", O_RDONLY), 0) == 0 && LimitMemory(200 << 20); }});
+  rows.push_back({"OutOfMemoryConverting",
+                  Source("A " + Repeat("c", 3'000'000) + "\n"),
+                  1,
+                  "vivivav: in.mml: メモリが足りません (out of memory)\n",
+                  "",
+                  {"in.mml", "out.mml"},
+                  "out.mml",
+                  kAllOn,
+                  [] { return LimitMemory(150 << 20); }});
+#endif
   return rows;
 }
 
@@ -200,7 +253,8 @@ void Check(const BadInput& row, const TempDir& dir) {
   WriteFile(dir.file("vivivav.ini"), row.settings);
   const std::string before = outDirExists ? ReadFile(outPath) : "";
 
-  test::RunResult r = test::RunVivivav(row.args, dir.path().string(), {{"VIVIVAV_INI", dir.file("vivivav.ini")}});
+  test::RunResult r =
+      test::RunVivivav(row.args, dir.path().string(), {{"VIVIVAV_INI", dir.file("vivivav.ini")}}, "", row.inChild);
 
   EXPECT_EQ(r.status, row.status) << r.err;
   if (!row.message.empty()) {

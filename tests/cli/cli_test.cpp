@@ -1,7 +1,8 @@
 // The command line end to end through the built binary.
+#include "app/cli.h"
+
 #include <gtest/gtest.h>
 
-#include "app/cli.h"
 #include "support/test_support.h"
 
 namespace vivivav {
@@ -14,7 +15,7 @@ using test::TempDir;
 using test::WriteFile;
 
 TEST(CommandLine, ParsesInAndOutAndIgnoresTheRest) {
-  CliRequest r = ParseCommandLine({" a.mml ", "b.mml", "c.mml"});
+  CliRequest r = ParseCommandLine({"a.mml", "b.mml", "c.mml"});
   EXPECT_EQ(r.action, CliAction::Convert);
   EXPECT_EQ(r.InPath, "a.mml");
   EXPECT_EQ(r.OutPath, "b.mml");
@@ -43,12 +44,9 @@ TEST(CommandLine, FailuresSayWhatAndWhereAndWriteNothing) {
     std::vector<std::string> args;
     const char* messagePart;
   } cases[] = {
-      {{"missing.mml", "out.mml"}, "missing.mml"},
-      {{".", "out.mml"}, "directory"},
-      {{"in.mml", "nodir/out.mml"}, "nodir/out.mml"},
-      {{"in.mml", ""}, "出力ファイル名"},
-      {{"in.mml", "in.mml"}, "入力ファイルと同じ"},
-      {{"missing.mml", "old.mml"}, "missing.mml"},
+      {{"missing.mml", "out.mml"}, "missing.mml"},    {{".", "out.mml"}, "directory"},
+      {{"in.mml", "nodir/out.mml"}, "nodir/out.mml"}, {{"in.mml", ""}, "出力ファイル名"},
+      {{"in.mml", "in.mml"}, "入力ファイルと同じ"},   {{"missing.mml", "old.mml"}, "missing.mml"},
   };
   for (const auto& c : cases) {
     auto r = RunVivivav(c.args, dir.path().string());

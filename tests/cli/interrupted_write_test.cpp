@@ -21,6 +21,7 @@ pid_t StartConversion(const std::string& dir) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    test::DefaultSignals();
     ::setenv("VIVIVAV_INI", "none.ini", 1);
     ::execl(VIVIVAV_BINARY, VIVIVAV_BINARY, "in.mml", "out.mml", static_cast<char*>(nullptr));
     ::_exit(127);

@@ -74,6 +74,22 @@ TEST(Make, FailuresNameTheStepAndStartNoBatch) {
   }
 }
 
+// tmp1.mml would be written over the second input before it is read: nothing starts.
+TEST(Make, AnInputNamedLikeATemporaryIsRefusedBeforeAnythingStarts) {
+  MakeDir m;
+  WriteFile(m.dir.file("mkmultinsf.bat"), "echo ran > ran.txt\n");
+  WriteFile(m.dir.file("tmp1.mml"), "#Title mine\n");
+  auto r = RunVivivav({"--make", "a.mml", "./tmp1.mml"}, m.Dir());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "vivivav: ./tmp1.mml: 入力ファイルがバッチの一時ファイル tmp1.mml と同じです (the batch would overwrite this "
+      "input)\n");
+  EXPECT_EQ(ReadFile(m.dir.file("tmp1.mml")), "#Title mine\n");
+  EXPECT_FALSE(FileExists(m.dir.file("ran.txt")));
+  EXPECT_TRUE(m.NoBatchLeft());
+}
+
 TEST(Make, DefinitionNumbersCarryAcrossTheFilesOfTheBatch) {
   TempDir dir;
   WriteFile(dir.file("one.mml"), "#Title one\n@v0 = {15 14}\n");

@@ -25,12 +25,14 @@ TEST(Options, ParseTable) {
       {{"a", "b", "c"}, CliAction::Convert, "a", "b", {}},
       {{"--", "--help", "b"}, CliAction::Convert, "--help", "b", {}},
       {{"-", "-"}, CliAction::Convert, "-", "-", {}},
-      {{"--watch", " in.mml ", "out.mml", "more"}, CliAction::Watch, "in.mml", "out.mml", {}},
+      // Names are taken exactly as given: " in.mml " is a name with blanks in it.
+      {{"--watch", " in.mml ", "out.mml", "more"}, CliAction::Watch, " in.mml ", "out.mml", {}},
+      {{" a", "b "}, CliAction::Convert, " a", "b ", {}},
       {{"--watch", "in.mml"}, CliAction::BadUsage, "", "", {}},
       {{"--watch", "-", "out.mml"}, CliAction::BadUsage, "", "", {}},
       {{"--watch", "--make", "a", "b"}, CliAction::BadUsage, "", "", {}},
       {{"--make"}, CliAction::BadUsage, "", "", {}},
-      {{"--make", "a.mml", " b c.mml ", "--x"}, CliAction::Make, "", "", {"a.mml", "b c.mml", "--x"}},
+      {{"--make", "a.mml", " b c.mml ", "--x"}, CliAction::Make, "", "", {"a.mml", " b c.mml ", "--x"}},
       {{"--bogus", "a", "b"}, CliAction::BadOption, "", "", {}},
       {{"--version", "--bogus"}, CliAction::Version, "", "", {}},
       {{"--ini", "s.ini", "--set", "iMeas=2", "a", "b"}, CliAction::Convert, "a", "b", {}},
@@ -51,7 +53,7 @@ TEST(Options, ParseTable) {
 TEST(Options, IniAndSetGoWithEveryAction) {
   CliRequest r = ParseCommandLine({"--set", "imeas=2", "--ini", " s.ini ", "--set=Delay=1", "--make", "a.mml"});
   EXPECT_EQ(r.action, CliAction::Make);
-  EXPECT_EQ(r.settings.iniFile, "s.ini");
+  EXPECT_EQ(r.settings.iniFile, " s.ini ");  // a file name, taken as given
   ASSERT_EQ(r.settings.overrides.size(), 2u);
   EXPECT_STREQ(SettingKeys[r.settings.overrides[0].index].key, "iMeas");
   EXPECT_EQ(r.settings.overrides[1].value, "1");

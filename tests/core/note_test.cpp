@@ -38,7 +38,7 @@ TEST(ClsNote, NoteNumbers) {
 
 // NoteNum as first written: a search of the whole name for each character that counts.
 int16_t NoteNumBySearching(const clsNote& e) {
-  const std::string& note = e.Note;
+  const std::string note(e.Note);
   int64_t n = 0;
   const std::pair<char, int> letters[] = {{'c', 3}, {'d', 5}, {'e', 7}, {'f', 8}, {'g', 10}, {'a', 12}, {'b', 14}};
   for (auto [letter, value] : letters)
@@ -198,12 +198,13 @@ TEST(ClsNote, CopytoKeepsLoopAndPositionFields) {
 }
 
 TEST(ClsNote, AppendCopyAddsANewEventWithFreshWorkingFields) {
+  EventStore store;
   NoteList list;
   clsNote source = FullNote();
-  AppendCopy(list, source);
-  AppendCopy(list, source);
+  AppendCopy(store, list, source);
+  AppendCopy(store, list, source);
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_NE(list[0].get(), list[1].get());
+  EXPECT_NE(list[0], list[1]);
   ExpectCopied(source, *list[0]);
   EXPECT_EQ(list[0]->LoopOut, 0);
   EXPECT_EQ(list[0]->PosSt, 0);

@@ -33,7 +33,7 @@ struct RegistryFixture {
   // An event with everything off: no envelopes, a direct volume 15 and the direct tone 0.
   clsNote& Event(const std::string& trk) {
     clsTrack& t = conv.Tracks.HasKey(trk) ? conv.Tracks.Get(trk) : conv.Tracks.Add(trk);
-    auto n = std::make_shared<clsNote>();
+    NotePtr n = t.noteStore.Make();
     n->Trk = trk;
     n->EP = n->MP = n->EN = n->DL = 255;
     n->v = 15 - 127;

@@ -15,8 +15,9 @@ struct ReferenceSplit {
 };
 
 // Steps 5 to 8 shared by both modes, on full event lists.
-inline NoteList ReferenceEcho(const NoteList& all, const NoteList& notes, const std::vector<ReferenceSplit>& splits,
-                              int32_t U, int32_t waitSteps, const std::string& vol) {
+inline NoteList ReferenceEcho(EventStore& store, const NoteList& all, const NoteList& notes,
+                              const std::vector<ReferenceSplit>& splits, int32_t U, int32_t waitSteps,
+                              const std::string& vol) {
   NoteList main, echo, result;
   for (size_t k = 0; k < notes.size(); ++k) {
     const clsNote& A = *notes[k];
@@ -27,9 +28,9 @@ inline NoteList ReferenceEcho(const NoteList& all, const NoteList& notes, const 
       const bool rest = piece.Note == "r";
       piece.Upd = (p >= splits[k].sounding || rest) ? 1 : 0;
       if (rest && !main.empty()) piece.index = main.back()->index;
-      AppendCopy(main, piece);
+      AppendCopy(store, main, piece);
       piece.SetVol(vol);
-      AppendCopy(echo, piece);
+      AppendCopy(store, echo, piece);
     }
   }
   if (main.empty()) return all;
@@ -46,7 +47,7 @@ inline NoteList ReferenceEcho(const NoteList& all, const NoteList& notes, const 
     main[i]->v = echo[i]->v;
   }
   auto emit = [&](const clsNote& last, int32_t h) {
-    AppendCopy(result, last);
+    AppendCopy(store, result, last);
     result.back()->Length = TicksToLength(h * U);
   };
   int32_t h = 1;
@@ -83,7 +84,8 @@ inline void ReferenceCollect(const NoteList& group, NoteList& notes, std::vector
   }
 }
 
-inline NoteList ReferencePlain(const NoteList& group, int32_t wait, int32_t cut, const std::string& vol) {
+inline NoteList ReferencePlain(EventStore& store, const NoteList& group, int32_t wait, int32_t cut,
+                               const std::string& vol) {
   NoteList notes;
   std::vector<int32_t> numbers{wait, cut};
   ReferenceCollect(group, notes, numbers);
@@ -97,10 +99,10 @@ inline NoteList ReferencePlain(const NoteList& group, int32_t wait, int32_t cut,
     else
       splits.push_back({A->Cnt - cutSteps, cutSteps});
   }
-  return ReferenceEcho(group, notes, splits, U, wait / U, vol);
+  return ReferenceEcho(store, group, notes, splits, U, wait / U, vol);
 }
 
-inline NoteList ReferenceQuantize(const NoteList& group, int32_t wait, const std::string& vol) {
+inline NoteList ReferenceQuantize(EventStore& store, const NoteList& group, int32_t wait, const std::string& vol) {
   NoteList notes;
   std::vector<int32_t> numbers;
   ReferenceCollect(group, notes, numbers);
@@ -112,7 +114,7 @@ inline NoteList ReferenceQuantize(const NoteList& group, int32_t wait, const std
     const int32_t cutting = static_cast<int32_t>(RoundHalfEven((8.0 - A->Q) * A->Cnt / 8.0));
     splits.push_back({A->Cnt - cutting, cutting});
   }
-  return ReferenceEcho(group, notes, splits, U, wait / U, vol);
+  return ReferenceEcho(store, group, notes, splits, U, wait / U, vol);
 }
 
 }  // namespace vivivav::test

@@ -54,14 +54,15 @@ void ExpectSameEvents(const NoteList& fast, const NoteList& reference, const std
     EXPECT_EQ(Differences(*fast[i], *reference[i]), "") << what << " event " << i + 1;
 }
 
-NoteList Clone(const NoteList& events) {
+NoteList Clone(EventStore& store, const NoteList& events) {
   NoteList out;
-  for (const auto& e : events) out.push_back(std::make_shared<clsNote>(*e));
+  for (const auto& e : events) out.push_back(store.Make(*e));
   return out;
 }
 
 struct Generator {
   std::mt19937 rng;
+  EventStore store;  // every event a test makes
   explicit Generator(unsigned seed) : rng(seed) {}
   template <class T>
   const T& Pick(const std::vector<T>& from) {
@@ -73,7 +74,7 @@ struct Generator {
     NoteList g;
     const int n = Int(1, 14);
     for (int i = 0; i < n; ++i) {
-      auto e = std::make_shared<clsNote>();
+      NotePtr e = store.Make();
       e->Trk = "A";
       e->Tempo = Pick<std::string>({"t120", "t150"});
       e->Oct = static_cast<int16_t>(Int(3, 5));
@@ -105,7 +106,7 @@ TEST(EchoRuns, PlainModeMatchesStepByStep) {
   Generator gen(20251);
   for (int sample = 0; sample < 400; ++sample) {
     NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "%5", "%24"});
-    NoteList copy = Clone(group);
+    NoteList copy = Clone(gen.store, group);
     const std::string wait = gen.Pick<std::string>({"8", "16", "4", "%5", "8.", "2"});
     const std::string cut = gen.Pick<std::string>({"16", "32", "8", "%5", "4"});
     const std::string vol = gen.Pick<std::string>({"@v3", "v5", "v12"});
@@ -116,7 +117,7 @@ TEST(EchoRuns, PlainModeMatchesStepByStep) {
     d.DelayMake_Normal(f.conv, LengthTicks(wait), LengthTicks(cut), EchoVolume(vol));
     ASSERT_TRUE(f.errors().empty());
     const std::string what = "sample " + std::to_string(sample);
-    ExpectSameEvents(d.colNote, test::ReferencePlain(copy, LengthTicks(wait), LengthTicks(cut), vol), what);
+    ExpectSameEvents(d.colNote, test::ReferencePlain(gen.store, copy, LengthTicks(wait), LengthTicks(cut), vol), what);
     ExpectSameEvents(group, copy, what + " (collected events)");
   }
 }
@@ -126,7 +127,7 @@ TEST(EchoRuns, QuantizeModeMatchesStepByStep) {
   int compared = 0;
   for (int sample = 0; sample < 400; ++sample) {
     NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "32", "%24", "12"});
-    NoteList copy = Clone(group);
+    NoteList copy = Clone(gen.store, group);
     const int32_t wait = LengthTicks(gen.Pick<std::string>({"8", "16", "4", "32", "2^8"}));
     const std::string vol = gen.Pick<std::string>({"@v3", "v5"});
     ConversionFixture f;
@@ -137,7 +138,7 @@ TEST(EchoRuns, QuantizeModeMatchesStepByStep) {
     if (!f.errors().empty()) continue;  // no common eighth: left as it was
     ++compared;
     const std::string what = "sample " + std::to_string(sample);
-    ExpectSameEvents(d.colNote, test::ReferenceQuantize(copy, wait, vol), what);
+    ExpectSameEvents(d.colNote, test::ReferenceQuantize(gen.store, copy, wait, vol), what);
     ExpectSameEvents(group, copy, what + " (collected events)");
   }
   EXPECT_GT(compared, 300);

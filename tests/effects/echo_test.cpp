@@ -30,7 +30,7 @@ std::ostream& operator<<(std::ostream& o, const Heard& h) { return o << h.note <
 
 std::vector<Heard> HeardNotes(const NoteList& events) {
   std::vector<Heard> out;
-  for (const auto& e : events) out.push_back({e->IsNote() ? e->Note : e->str, e->lLen(), e->v});
+  for (const auto& e : events) out.push_back({std::string(e->IsNote() ? e->Note : e->str), e->lLen(), e->v});
   return out;
 }
 

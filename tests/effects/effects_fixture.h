@@ -19,7 +19,7 @@ struct TrackState : clsTrack {
   }
   // A note, rest or wait event ("c", "r", "c+", "n40,") with its length as written.
   NotePtr Note(const std::string& word, const std::string& length = "") const {
-    auto n = std::make_shared<clsNote>();
+    NotePtr n = made.Make();
     n->Init(*this);
     n->Note = word;
     n->Length = length;
@@ -27,11 +27,13 @@ struct TrackState : clsTrack {
   }
   // A command or plain-text event ("*", "&", "t150", "[").
   NotePtr Text(const std::string& text) const {
-    auto n = std::make_shared<clsNote>();
+    NotePtr n = made.Make();
     n->Init(*this);
     n->str = text;
     return n;
   }
+  // The events made here, which live as long as this state.
+  mutable EventStore made;
 };
 
 struct ConversionFixture {

@@ -151,7 +151,7 @@ TEST(Portamento, NegativePortamentoGlidesAtOnceWithAWarning) {
     s.Oct = 4;
     f.AddTrack({a, s.Text("*"), s.Note(target, "4")}).Portament(f.conv);
     const bool built = f.session.kept.EP.size() > registryTaken;
-    return std::make_tuple(built ? Values(*f.session.kept.EP.back()) : std::vector<int>{}, a->Length.text(),
+    return std::make_tuple(built ? Values(*f.session.kept.EP.back()) : std::vector<int>{}, std::string(a->Length),
                            f.errors());
   };
   for (auto [oct, target] : {std::pair{4, "b"}, std::pair{3, "a"}}) {
@@ -338,7 +338,7 @@ TEST(Portamento, MarkersWithoutAGlideAreLeftWithMessage) {
     ConversionFixture f;
     NoteList events = c.events(s);
     std::vector<std::string> lengths;
-    for (const auto& e : events) lengths.push_back(e->Length);
+    for (const auto& e : events) lengths.emplace_back(e->Length);
     clsTrack& t = f.AddTrack(events);
     t.Portament(f.conv);
     EXPECT_EQ(t.colNote, events) << c.what;

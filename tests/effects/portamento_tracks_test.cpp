@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "app/driver.h"
 #include "effects_fixture.h"
@@ -20,7 +21,7 @@ struct Outcome {
 };
 
 std::string Describe(const clsNote& n) {
-  if (!n.str.empty()) return n.str;
+  if (!n.str.empty()) return std::string(n.str);
   return n.Note + "o" + std::to_string(n.Oct) + ":" + std::string(n.Length) + ":EP" + std::to_string(n.EP);
 }
 
@@ -51,6 +52,12 @@ Outcome RunOnAnyThreads(const SongBuilder& build) {
   return serial;
 }
 
+// Track states whose events outlive the runs, so that those of the last run can be looked at.
+struct States {
+  std::vector<std::unique_ptr<TrackState>> all;
+  TrackState& Add(const std::string& letter) { return *all.emplace_back(std::make_unique<TrackState>(letter)); }
+};
+
 // c4*e4 holding for k frames: a glide of its own envelope for every k.
 NotePtr AddGlide(TrackState& s, NoteList& events, int k) {
   s.Tempo = "@t1," + std::to_string(4 * k);
@@ -66,8 +73,9 @@ std::string Unshown(const std::string& track) {
 
 TEST(PortamentoTracks, RegistryFillingUpInTheSecondTrackStopsItThereAndTheLaterTracksAtTheirFirstNewGlide) {
   NotePtr bTie, bChainFirst, bChainSecond, bReused, cNew, cReused;
+  States states;
   auto build = [&](ConversionFixture& f) {
-    TrackState a("A"), b("B"), c("C");
+    TrackState &a = states.Add("A"), &b = states.Add("B"), &c = states.Add("C");
     // A: a marker without a note before it (met last), then 100 new envelopes, numbered 0..99.
     NoteList ea = {a.Text("*"), a.Note("c", "4")};
     for (int k = 1; k <= 100; ++k) AddGlide(a, ea, k);
@@ -121,8 +129,9 @@ TEST(PortamentoTracks, RegistryFillingUpInTheSecondTrackStopsItThereAndTheLaterT
 // which the glide from c then heads for.
 TEST(PortamentoTracks, ChainsGlideIntoTheEventTheLaterGlideChanged) {
   NotePtr jumpFirst, jumpSecond, direct, plainFirst, plainSecond;
+  States states;
   auto build = [&](ConversionFixture& f) {
-    TrackState a("A"), b("B"), c("C");
+    TrackState &a = states.Add("A"), &b = states.Add("B"), &c = states.Add("C");
     a.Oct = 3;
     jumpFirst = a.Note("g", "4");
     jumpSecond = a.Note("c", "8");

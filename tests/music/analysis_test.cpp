@@ -237,10 +237,10 @@ NoteList ReferenceCut(Conversion& conv, clsTrack& track, const std::string& t) {
     size_t p = t.find(c);
     if (p == std::string::npos) continue;
     auto head = [&] {
-      for (const auto& e : ReferenceCut(conv, track, t.substr(0, p))) KeepEvent(out, *e);
+      for (const auto& e : ReferenceCut(conv, track, t.substr(0, p))) KeepEvent(track.noteStore, out, *e);
     };
     auto tail = [&](size_t from) {
-      for (const auto& e : ReferenceCut(conv, track, t.substr(from))) KeepEvent(out, *e);
+      for (const auto& e : ReferenceCut(conv, track, t.substr(from))) KeepEvent(track.noteStore, out, *e);
     };
     clsNote e;
     if (row.sType == "2") {
@@ -254,7 +254,7 @@ NoteList ReferenceCut(Conversion& conv, clsTrack& track, const std::string& t) {
         if (c == "@t") track.Tempo = a.whole;
         e.str = a.whole;
       }
-      KeepEvent(out, e);
+      KeepEvent(track.noteStore, out, e);
       tail(p + a.whole.size());
       return out;
     }
@@ -268,7 +268,7 @@ NoteList ReferenceCut(Conversion& conv, clsTrack& track, const std::string& t) {
       else
         e.str = c;
       (row.sType == "1" ? e.Val1 : e.Length) = a;
-      KeepEvent(out, e);
+      KeepEvent(track.noteStore, out, e);
     }
     tail(p + c.size() + a.size());
     return out;
@@ -276,7 +276,7 @@ NoteList ReferenceCut(Conversion& conv, clsTrack& track, const std::string& t) {
   clsNote e;
   e.Init(track);
   e.str = t;
-  KeepEvent(out, e);
+  KeepEvent(track.noteStore, out, e);
   return out;
 }
 

@@ -226,7 +226,7 @@ TEST(LineBuilder, PostStrDropsBlanksThenLineEndsThenTabs) {
     clsNote e;
     e.Init(t);
     e.str = text;
-    t.colNote.push_back(std::make_shared<clsNote>(e));
+    t.colNote.push_back(t.noteStore.Make(e));
   }
   t.MakecolOut(f.conv);
   EXPECT_EQ(t.postStr, RemovalsOfJoinedLines(t.colOut));
@@ -242,7 +242,7 @@ TEST(LineBuilder, PostStrRemovesALineEndSplitOverTwoLines) {
   clsNote e;
   e.Init(t);
   e.str = "\nK";
-  t.colNote.insert(t.colNote.begin() + 3, std::make_shared<clsNote>(e));
+  t.colNote.insert(t.colNote.begin() + 3, t.noteStore.Make(e));
   t.MakecolOut(f.conv);
   EXPECT_EQ(t.colOut, (Lines{"o4[c1]2\r  ", "\nKc1  ", ""}));
   EXPECT_EQ(t.postStr, RemovalsOfJoinedLines(t.colOut));

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,13 @@ std::string ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
+void DefaultSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
+}
+
 RunResult RunVivivav(const std::vector<std::string>& args, const std::string& dir,
-                     const std::map<std::string, std::string>& env, const std::string& stdinText) {
+                     const std::map<std::string, std::string>& env, const std::string& stdinText,
+                     const std::function<bool()>& inChild) {
   std::string outPath = (fs::path(dir) / ".run.out").string();
   std::string errPath = (fs::path(dir) / ".run.err").string();
   std::string inPath = (fs::path(dir) / ".run.in").string();
@@ -55,6 +61,7 @@ RunResult RunVivivav(const std::vector<std::string>& args, const std::string& di
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    DefaultSignals();
     ::setenv("VIVIVAV_INI", (fs::path(dir) / ".no-settings.ini").c_str(), 1);
     ::unsetenv("VIVIVAV_DEVELOPER");
     ::unsetenv("DISPLAY");
@@ -67,6 +74,7 @@ RunResult RunVivivav(const std::vector<std::string>& args, const std::string& di
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (inChild && !inChild()) ::_exit(127);
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
   }

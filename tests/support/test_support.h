@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +34,15 @@ struct RunResult {
 
 // Runs the built vivivav with the arguments in `dir`, with extra environment variables
 // (VIVIVAV_INI defaults to a missing file in `dir`, so no stray settings file leaks in).
+// `inChild` runs in the new process just before vivivav starts (a limit, another user); when it
+// returns false the run ends with status 127.
 RunResult RunVivivav(const std::vector<std::string>& args, const std::string& dir,
-                     const std::map<std::string, std::string>& env = {}, const std::string& stdinText = "");
+                     const std::map<std::string, std::string>& env = {}, const std::string& stdinText = "",
+                     const std::function<bool()>& inChild = {});
+
+// For a child about to run vivivav: the signals the tests send or rely on start with their default
+// action, whatever the shell that ran the tests ignored (a background job ignores SIGINT).
+void DefaultSignals();
 
 // CR LF line ends turned into LF, for comparing with expected texts written with LF.
 std::string Lf(const std::string& text);

@@ -16,6 +16,7 @@
 #include "app/gui/terminal.h"
 #include "app/gui/twips.h"
 #include "app/settings.h"
+#include "platform/interrupt.h"
 
 namespace vivivav {
 
@@ -173,6 +174,8 @@ void Dialog::MakeAction() {
   const std::vector<std::string> files = DroppedFiles;
   BatchResult result = BuildBatch(session_, host, files, options);
 
+  // SIGINT or SIGTERM ended the batch: the program ends as it was asked to, its batch file gone.
+  if (result.failedAt == BatchFailure::Interrupted) EndBySignal(result.interrupt);
   making_ = false;
   cmdMake->setEnabled(true);
   if (!result.ok()) showWarning(this, QString::fromStdString(result.message));

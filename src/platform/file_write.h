@@ -1,0 +1,18 @@
+// Writing an output file whole, into whatever its name already stands for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vivivav {
+
+// Writes `bytes` to `path` whole or not at all, treating what is there as a shell redirection
+// would: a device, a pipe or an inherited descriptor ("/dev/stdout", "/dev/fd/N") is written
+// into; a symbolic link is followed to its target and stays; a regular file is replaced through
+// a temporary beside it, flushed to disk before the rename, that takes the old file's mode, owner
+// and group; a file with other hard links, or whose owner cannot be given to a new file, is
+// rewritten where it lies instead; a file without write permission is refused. Temporaries that
+// an ended run left beside the file are removed.
+bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace vivivav

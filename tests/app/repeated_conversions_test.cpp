@@ -1,0 +1,70 @@
+// A process that converts again and again (--watch, the window, an editor's server) keeps no
+// more memory after ten thousand conversions than after a hundred.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/driver.h"
+#include "core/host.h"
+#include "core/session.h"
+#include "support/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VIVIVAV_TRACKED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VIVIVAV_TRACKED_ALLOCATOR 1
+#endif
+#endif
+
+namespace vivivav {
+namespace {
+
+// Resident bytes of this process; 0 where /proc is not there.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * 4096;
+}
+
+// Round `i` of an edited song: every round brings texts no round before had (tempo, lengths,
+// commands the table does not know, macro names), as typing into a song does.
+std::string Song(int i) {
+  const std::string n = std::to_string(i);
+  return "#Title round " + n + "\r\n" + "$m" + n + " c8 d%" + std::to_string(1 + i % 90) + "\r\n" + "@DL1 = { 8 16 v" +
+         std::to_string(i % 15) + " }\r\n" + "A t" + std::to_string(60 + i) + " l" + std::to_string(1 + i % 64) +
+         " o4 POR16 SX" + n + " $m" + n + " e4*g4 DL1 c4 r4 {c d e}" + std::to_string(2 + i % 7) + " DLOF\r\n" +
+         "B @t1," + n + " o3 [c4 g4 | e4]" + std::to_string(2 + i % 5) + " W" + n + "Z b2\r\n" + "C Y" + n + "a Y" + n +
+         "b Y" + n + "c Y" + n + "d V" + n + "longer" + " c" + std::to_string(1 + i % 32) + "\r\n";
+}
+
+TEST(RepeatedConversions, ResidentMemoryStaysWhereItWasAfterTheFirstHundred) {
+#ifdef VIVIVAV_TRACKED_ALLOCATOR
+  GTEST_SKIP() << "a sanitizer's allocator keeps freed memory on purpose";
+#else
+  if (ResidentBytes() == 0) GTEST_SKIP() << "no /proc/self/statm here";
+  test::TempDir dir;
+  const std::string out = dir.file("out.mml");
+  Session session;
+  session.settings.Delay = 1;
+  session.settings.CompileTrack = "ABC";
+  session.workerThreads = 2;
+  RecordingHost host;
+  size_t afterHundred = 0;
+  constexpr int kRounds = 10000;
+  for (int i = 1; i <= kRounds; ++i) {
+    const ConversionOutcome outcome = ConversionDriver(session, host, "-", out, 1, Song(i));
+    ASSERT_TRUE(outcome.written) << "round " << i << ": " << outcome.failure;
+    if (i == 100) afterHundred = ResidentBytes();
+  }
+  const size_t afterLast = ResidentBytes();
+  EXPECT_LT(afterLast, afterHundred + 3 * 1024 * 1024)
+      << "after round 100: " << afterHundred << " bytes, after round " << kRounds << ": " << afterLast;
+#endif
+}
+
+}  // namespace
+}  // namespace vivivav

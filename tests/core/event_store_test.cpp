@@ -1,0 +1,45 @@
+// EventStore: events keep their addresses while the store grows and when another store's events
+// are taken in.
+#include <gtest/gtest.h>
+
+#include "core/note.h"
+
+namespace vivivav {
+namespace {
+
+NoteList MakeEvents(EventStore& store, int from, int count) {
+  NoteList events;
+  for (int i = from; i < from + count; ++i) {
+    clsNote e;
+    e.Oct = static_cast<int16_t>(i);
+    e.Note = "c";
+    events.push_back(store.Make(std::move(e)));
+  }
+  return events;
+}
+
+TEST(EventStore, EventsKeepTheirPlacesAcrossBlocksAndAdoption) {
+  constexpr int kCount = 5000;  // several blocks
+  EventStore store;
+  NoteList events = MakeEvents(store, 0, kCount);
+  {
+    EventStore group;
+    const NoteList more = MakeEvents(group, kCount, 100);
+    store.Adopt(std::move(group));
+    events.insert(events.end(), more.begin(), more.end());
+  }
+  const NoteList last = MakeEvents(store, kCount + 100, 10);  // after the adoption
+  events.insert(events.end(), last.begin(), last.end());
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(events[i]) % alignof(clsNote), 0u);
+    ASSERT_EQ(events[i]->Oct, static_cast<int16_t>(i)) << i;
+    EXPECT_EQ(events[i]->Note, "c");
+  }
+  // Taken into an empty store, the events move with the blocks.
+  EventStore empty;
+  empty.Adopt(std::move(store));
+  EXPECT_EQ(events.back()->Oct, kCount + 109);
+}
+
+}  // namespace
+}  // namespace vivivav
