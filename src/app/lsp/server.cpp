@@ -123,7 +123,8 @@ void Server::Request(const json& id, const std::string& method, const json& para
   if (shutDown_) return ReplyError(id, ErrorCode::InvalidRequest, "the server is shut down; only exit may follow");
   if (method == "shutdown") {
     shutDown_ = true;
-    return Reply(id, nullptr);
+    // After the answers to the requests before it, which the conversion thread still owes.
+    return scheduler_.Post([this, id] { Reply(id, nullptr); });
   }
   if (method == "workspace/executeCommand") {
     if (params.at("command") != kConvertedOutput)
@@ -308,7 +309,8 @@ void Server::ConvertedOutput(const json& id, const json& arguments) {
     request.english = english_;
     request.settings = options_.settings;
     request.openBuffer = [&](const std::string& p) { return store_.BufferOf(p); };
-    request.cancelled = [&] { return cancelled() || scheduler_.Stopping(); };
+    // Not ended by the end of the session: a request that came before "exit" gets its answer.
+    request.cancelled = cancelled;
     BufferConversionResult result = ConvertBuffer(request);
     const bool wasCancelled = result.cancelled || cancelled();
     done();

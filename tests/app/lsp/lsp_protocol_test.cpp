@@ -39,6 +39,24 @@ TEST(LspLifecycle, ShutdownThenExitEndsWithZeroAndExitAloneWithOne) {
   }
 }
 
+// An editor that quits at once still gets every answer it asked for, in order, before "shutdown"'s.
+TEST(LspLifecycle, RequestsBeforeShutdownAreAnsweredFirstThoughExitFollowsAtOnce) {
+  TempDir dir;
+  WriteFile(dir.file("song.mml"), "A cde\n");
+  LspClient client(dir.path().string());
+  client.Initialize();
+  const int64_t output = client.Request("workspace/executeCommand", {{"command", "vivivav.convertedOutput"},
+                                                                     {"arguments", {FileUri(dir.file("song.mml"))}}});
+  const int64_t shutdown = client.Request("shutdown");
+  client.Notify("exit");
+  auto first = client.Next(), second = client.Next();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ((*first)["id"], output);
+  EXPECT_EQ((*first)["result"], "A cde\r\n");
+  EXPECT_EQ((*second)["id"], shutdown);
+  EXPECT_EQ(client.WaitExit(), 0);
+}
+
 TEST(LspLifecycle, RequestsBeforeInitializeAndUnknownMethodsAreRefused) {
   TempDir dir;
   LspClient client(dir.path().string());
