@@ -195,24 +195,21 @@ void Server::DidClose(const json& params) {
   }
   Publish(cleared, {}, 0);
   // Songs that include it read the file from the disk from now on.
-  if (doc && doc->path) {
-    for (const auto& other : store_.All()) {
-      std::shared_ptr<const ConversionFacts> facts = FactsOf(other.uri);
-      if (facts && std::find(facts->files.begin(), facts->files.end(), *doc->path) != facts->files.end())
-        scheduler_.Schedule(other.uri, options_.pause);
-    }
-  }
+  if (doc && doc->path) ScheduleReaders(*doc->path, uri);
 }
 
 void Server::ScheduleWithDependents(const std::string& uri) {
   std::optional<Document> doc = store_.Get(uri);
   if (!doc) return;
   scheduler_.Schedule(uri, options_.pause);
-  if (!doc->path) return;
+  if (doc->path) ScheduleReaders(*doc->path, uri);
+}
+
+void Server::ScheduleReaders(const std::string& path, const std::string& except) {
   for (const auto& other : store_.All()) {
-    if (other.uri == uri) continue;
+    if (other.uri == except) continue;
     std::shared_ptr<const ConversionFacts> facts = FactsOf(other.uri);
-    if (facts && std::find(facts->files.begin(), facts->files.end(), *doc->path) != facts->files.end())
+    if (facts && std::find(facts->files.begin(), facts->files.end(), path) != facts->files.end())
       scheduler_.Schedule(other.uri, options_.pause);
   }
 }

@@ -50,6 +50,8 @@ class Server {
   void DidClose(const json& params);
   // The document and every open document whose last conversion read its file.
   void ScheduleWithDependents(const std::string& uri);
+  // Every open document but `except` whose last conversion read the file of `path`.
+  void ScheduleReaders(const std::string& path, const std::string& except);
   void ConvertedOutput(const json& id, const json& arguments);
 
   // On the conversion thread.

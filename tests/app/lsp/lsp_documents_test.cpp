@@ -134,6 +134,25 @@ TEST(LspDocuments, ConvertedOutputIsTheCommandLinesOutputAndIncludesPreferOpenBu
   EXPECT_NE(withBuffer.find("d4"), std::string::npos) << withBuffer;
 }
 
+// An edit of an open included file converts the open songs that include it again.
+TEST(LspDocuments, EditingAnIncludedBufferConvertsTheSongsThatReadIt) {
+  TempDir dir;
+  WriteFile(dir.file("settings.ini"), "[Out]\r\nInclude=1\r\n");
+  LspClient client(dir.path().string(), {}, {{"VIVIVAV_INI", dir.file("settings.ini")}});
+  client.Initialize();
+  const std::string song = FileUri(dir.file("song.mml")), part = FileUri(dir.file("part.mml"));
+  client.Notify("textDocument/didOpen", OpenParams(part, "B c\n"));
+  client.Notify("textDocument/didOpen", OpenParams(song, "#INCLUDE \"part.mml\"\nA c\n"));
+  ASSERT_TRUE(client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, song); }));
+  client.seen.clear();
+  client.Notify("textDocument/didChange", FullChange(part, 2, "B {c\n"));
+  auto again = client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, song); });
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)["params"]["version"], 1);  // the song itself did not change
+  json out = client.Call("workspace/executeCommand", {{"command", "vivivav.convertedOutput"}, {"arguments", {song}}});
+  EXPECT_EQ(out["result"], "B {c\r\nA c\r\n");
+}
+
 TEST(LspDocuments, ARequestCancelledBeforeItsTurnIsAnsweredAsCancelled) {
   Session s({}, {{"initializationOptions", {{"pause", 0}}}});
   // A long song keeps the conversion thread busy while the request and its cancel arrive.
