@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
 #endif
     if (request.action == vivivav::CliAction::LanguageServer) {
       vivivav::lsp::ServerOptions options;
-      options.english = request.english;
+      options.english = request.style.lang == vivivav::Language::English;
       options.settings = request.settings;
       return vivivav::lsp::RunLanguageServer(options);
     }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // A conversion says this itself; here for what runs around it (standard input, settings, a
     // watch, a batch). Written without building a string, since there is no memory for one.
-    std::fputs("vivivav: メモリが足りません (out of memory)\n", stderr);
+    std::fputs("vivivav: error: メモリが足りません (out of memory)\n", stderr);
     return 1;
   }
 }

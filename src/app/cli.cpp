@@ -83,28 +83,55 @@ int ConvertOne(const CliRequest& request, const LoadedSettings& loaded, std::ost
   if (request.InPath == kStandardStream) {
     std::string bytes, error;
     if (!ReadStandardInput(bytes, error)) {
-      err << "vivivav: " << error << "\n";
+      err << FormatFailure(error, error, request.style, "input-unreadable");
       return 1;
     }
     stdinBytes = std::move(bytes);
   }
-  for (const auto& w : loaded.warnings) err << "vivivav: " << w << "\n";
+  PrintSettingsWarnings(loaded.warnings, request.style, err);
   Session session;
   session.settings = loaded.settings;
-  StreamHost host(err);
+  StreamHost host(err, request.style);
   ConversionOutcome outcome = ConversionDriver(session, host, request.InPath, request.OutPath, 1, stdinBytes);
   if (!outcome.written) {
-    err << "vivivav: " << outcome.failure << "\n";
+    err << FormatFailure(outcome.failure, outcome.failureEnglish, request.style, outcome.failureCode);
     return 1;
   }
   return 0;
+}
+
+// The value of "--name=value" when `option` is that option.
+bool StyleValue(const std::string& option, std::string_view name, std::string& value) {
+  if (option.size() <= name.size() || option.compare(0, name.size(), name) != 0 || option[name.size()] != '=')
+    return false;
+  value = option.substr(name.size() + 1);
+  return true;
+}
+
+// --messages=gnu|json and --lang=ja|en; false for any other value.
+bool ReadStyleOption(const std::string& option, MessageStyle& style, bool& known) {
+  std::string value;
+  known = true;
+  if (StyleValue(option, "--messages", value)) {
+    if (value != "gnu" && value != "json") return false;
+    style.json = value == "json";
+    return true;
+  }
+  if (StyleValue(option, "--lang", value)) {
+    if (value != "ja" && value != "en") return false;
+    style.lang = value == "en" ? Language::English : Language::Japanese;
+    return true;
+  }
+  known = false;
+  return true;
 }
 
 }  // namespace
 
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
-  bool watch = false, make = false, show = false, ini = false, lsp = false, lang = false;
+  MessageStyle style = MessageStyleFromEnvironment();
+  bool watch = false, make = false, show = false, ini = false, lsp = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
     const std::string& option = args[i];
@@ -112,17 +139,19 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       ++i;
       break;
     }
+    bool known = false;
+    if (!ReadStyleOption(option, style, known)) {
+      CliRequest bad = Usage(option + ": --messages takes gnu or json, --lang ja or en");
+      bad.style = style;
+      return bad;
+    }
+    if (known) continue;
     if (option == "--help" || option == "--version") {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
     }
     if (option == "--watch" || option == "--make" || option == "--settings" || option == "--lsp") {
       (option == "--watch" ? watch : option == "--make" ? make : option == "--settings" ? show : lsp) = true;
-      continue;
-    }
-    if (option == "--lang=en" || option == "--lang=ja") {
-      r.english = option == "--lang=en";
-      lang = true;
       continue;
     }
     const std::string name = option.substr(0, option.find('='));
@@ -148,10 +177,10 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   }
   std::vector<std::string> words(args.begin() + static_cast<long>(i), args.end());
   if (watch + make + show + lsp > 1) return Usage("--watch, --make, --settings and --lsp do not go together");
-  if (lang && !lsp) return Usage("--lang goes with --lsp");
   if (lsp) {
     if (!words.empty()) return Usage("--lsp takes no file names (the editor sends the documents)");
     r.action = CliAction::LanguageServer;
+    r.style = style;
     return r;
   }
   CliRequest chosen = watch  ? WatchRequest(words)
@@ -159,6 +188,7 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
                       : show ? ShowSettingsRequest(words)
                              : ConvertOrWindowRequest(words);
   chosen.settings = std::move(r.settings);
+  chosen.style = style;
   return chosen;
 }
 
@@ -194,6 +224,10 @@ std::string UsageText() {
          std::string(kPerUserPlace) + ").\n";
 }
 
+void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err) {
+  for (const auto& w : warnings) err << FormatMessage(MakeMessage(MessageId::Plain, {w}), style);
+}
+
 LoadedSettings LoadCommandLineSettings(const SettingsRequest& request) {
   return LoadSettings(request, InDeveloperMode());
 }
@@ -225,18 +259,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   // Checked before anything else runs: a typo in --ini must not fall back to the defaults.
   const LoadedSettings loaded = LoadCommandLineSettings(request.settings);
   if (!loaded.ok()) {
-    err << "vivivav: " << loaded.error << "\n";
+    err << FormatFailure(loaded.error, {}, request.style, "settings-unreadable");
     return 1;
   }
   switch (request.action) {
     case CliAction::ShowSettings:
-      for (const auto& w : loaded.warnings) err << "vivivav: " << w << "\n";
+      PrintSettingsWarnings(loaded.warnings, request.style, err);
       out << SettingsReport(loaded);
       return 0;
     case CliAction::Watch:
-      return RunWatch(request.InPath, request.OutPath, request.settings, out, err);
+      return RunWatch(request.InPath, request.OutPath, request.settings, out, err, request.style);
     case CliAction::Make:
-      return RunMake(request.makeFiles, loaded, err);
+      return RunMake(request.makeFiles, loaded, err, request.style);
     default:
       return ConvertOne(request, loaded, err);
   }

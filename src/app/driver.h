@@ -13,10 +13,12 @@
 namespace vivivav {
 
 struct ConversionOutcome {
-  bool written = false;                  // the output file was written
-  std::string failure;                   // why not, one plain line, when !written
+  bool written = false;        // the output file was written
+  std::string failure;         // why not, one plain line, when !written
+  std::string failureEnglish;  // the same in English
+  std::string failureCode = "conversion-failed";
   bool stopped = false;                  // an internal check ended it ("あるのか･･･", "なんで？")
-  std::vector<std::string> messages;     // the conversion's ErrorList
+  std::vector<Message> messages;         // the conversion's ErrorList
   std::vector<std::string> sourceFiles;  // the files the loader read (input and includes)
 };
 
@@ -33,6 +35,8 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
 // The three stages of one conversion, for callers that need the conversion itself (tests, the
 // fuzzer); nothing is written but debug files. Throws ConversionStop / ConversionFailure.
 void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun);
+// The same up to the analysis: the events of every track as written, renumbered, before effects.
+void RunAnalysis(Conversion& conv, const std::string& InPath, int16_t FirstRun);
 
 void AnalysisStage(Conversion& conv);
 void EffectsStage(Conversion& conv);

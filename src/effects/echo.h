@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/message_catalog.h"
 #include "core/note.h"
 
 namespace vivivav {
@@ -39,10 +40,9 @@ struct clsDelay {
   // The echo takes the volume EchoVolume gives for the definition's volume text.
   void DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut, std::optional<int16_t> echoVolume);
   void DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume);
+  // A message about the group, at its first event.
+  void ReportAtGroup(Conversion& conv, MessageId id, std::vector<std::string> args) const;
 };
-
-// The message for a "@DL" definition without exactly three values.
-std::string DelayDefinitionError(int16_t DL);
 // The volume SetVol gives for a volume text, or nothing when the text leaves the volume alone.
 std::optional<int16_t> EchoVolume(const std::string& strVol);
 

@@ -20,6 +20,9 @@ struct TrackLineParts {
   std::string afterMarker;  // the text after the marker and its digit
   int16_t label = -1;
   int16_t jump = -1;
+  // Where `text` and `afterMarker` start in the line, in characters from 1.
+  uint32_t textColumn = 1;
+  uint32_t afterMarkerColumn = 1;
 };
 
 // Cuts a track line after its `letterCount` letters; the first "@LABEL"/"@JUMP" marker found

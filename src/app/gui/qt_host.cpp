@@ -14,12 +14,15 @@ WarningShower ModalWarningBox() {
 
 void QtHost::Yield() { QCoreApplication::processEvents(); }
 
-void QtHost::ShowImmediate(const std::string& message) { shower_(parent_, QString::fromStdString(message)); }
+// An immediate message is its text alone, as the box has always shown it.
+void QtHost::ShowImmediate(const Message& message) { shower_(parent_, QString::fromStdString(message.text)); }
 
-void QtHost::ShowErrors(const std::vector<std::string>& messages) {
+// Each message with its place and notes, as on standard error, its line breaks kept.
+void QtHost::ShowErrors(const std::vector<Message>& messages) {
   if (messages.empty()) return;
+  const MessageStyle style = MessageStyleFromEnvironment();
   QString text;
-  for (const auto& m : messages) text += QString::fromStdString(m) + QLatin1Char('\n');
+  for (const auto& m : messages) text += QString::fromStdString(FormatMessage(m, style, "vivivav", false));
   shower_(parent_, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/cli.h"
 #include "app/driver.h"
+#include "app/lsp/note_finder.h"
 #include "app/lsp/uri.h"
 #include "core/conversion.h"
 #include "core/host.h"
@@ -24,20 +25,55 @@ class ServerHost : public Host {
   void Yield() override {
     if (cancelled_ && cancelled_()) throw Superseded{};
   }
-  void ShowImmediate(const std::string& message) override { immediate.push_back(message); }
-  void ShowErrors(const std::vector<std::string>&) override {}
-  std::vector<std::string> immediate;
+  void ShowImmediate(const Message& message) override { immediate.push_back(message); }
+  void ShowErrors(const std::vector<Message>&) override {}
+  std::vector<Message> immediate;
 
  private:
   const std::function<bool()>& cancelled_;
 };
 
-void AddMessage(std::vector<ConversionMessage>& messages, const std::string& text, bool error) {
+DiagnosticPlace PlaceOf(const SourcePlace& at, const SourcePlace& end) {
+  DiagnosticPlace p;
+  if (!at.known()) return p;
+  p.file = NormalPath(at.file);
+  p.line = at.line;
+  p.column = at.column;
+  if (end.known()) {
+    p.endLine = end.line;
+    p.endColumn = end.column;
+  }
+  return p;
+}
+
+// A text of its own, with no place (settings warnings, failures), unless an equal one is there.
+void AddMessage(std::vector<ConversionMessage>& messages, const std::string& text, bool error,
+                const std::string& code = {}) {
   for (const auto& m : messages)
     if (m.text == text) return;
   ConversionMessage m;
   m.text = text;
   m.error = error;
+  m.code = code;
+  messages.push_back(std::move(m));
+}
+
+void AddMessage(std::vector<ConversionMessage>& messages, const Message& message, Language lang) {
+  ConversionMessage m;
+  m.code = message.code();
+  m.text = message.TextIn(lang);
+  m.error = message.severity() == Severity::Error;
+  for (const auto& place : message.places) {
+    if (!place.at.known()) continue;
+    MessageOccurrence o{PlaceOf(place.at, place.end), {}};
+    for (const auto& note : place.notes) o.notes.push_back({PlaceOf(note.at, {}), ExpansionNoteText(note.macro, lang)});
+    m.occurrences.push_back(std::move(o));
+  }
+  for (auto& existing : messages) {
+    if (existing.text != m.text) continue;
+    existing.occurrences.insert(existing.occurrences.end(), m.occurrences.begin(), m.occurrences.end());
+    return;
+  }
   messages.push_back(std::move(m));
 }
 
@@ -86,26 +122,36 @@ BufferConversionResult ConvertBuffer(const BufferConversionRequest& request) {
     return request.openBuffer ? request.openBuffer(NormalPath(path)) : std::nullopt;
   };
   for (const auto& w : loaded.warnings) AddMessage(result.messages, w, false);
+  const Language lang = request.english ? Language::English : Language::Japanese;
   std::optional<std::string> failure;
+  std::string failureCode = "conversion-failed";
   try {
-    RunConversion(conv, request.path, 1);
+    if (request.noteAt) {
+      RunAnalysis(conv, request.path, 1);
+      result.notes = FindNotes(conv, request.path, request.noteAt->first, request.noteAt->second);
+    } else {
+      RunConversion(conv, request.path, 1);
+    }
     host.Yield();
     if (request.wantOutput) result.output = BuildOutputText(conv);
   } catch (const Superseded&) {
     result.cancelled = true;
     return result;
   } catch (const ConversionStop& stop) {
-    failure = stop.what();
+    failure = lang == Language::English ? KindOf(stop.id).en : stop.what();
+    failureCode = KindOf(stop.id).code;
   } catch (const ConversionFailure& f) {
-    failure = f.what();
+    failure = lang == Language::English && !f.english.empty() ? f.english : f.what();
   } catch (const std::bad_alloc&) {
-    failure = request.path + ": メモリが足りません (out of memory)";
+    failure = request.path + (lang == Language::English ? ": out of memory" : ": メモリが足りません (out of memory)");
+    failureCode = "out-of-memory";
   } catch (const std::exception& e) {
     failure = request.path + ": 内部エラー (internal error): " + e.what();
+    failureCode = "internal-error";
   }
-  for (const auto& m : host.immediate) AddMessage(result.messages, m, false);
-  for (const auto& m : conv.errors.Items()) AddMessage(result.messages, m, false);
-  if (failure) AddMessage(result.messages, *failure, true);
+  for (const auto& m : host.immediate) AddMessage(result.messages, m, lang);
+  for (const auto& m : conv.errors.Items()) AddMessage(result.messages, m, lang);
+  if (failure) AddMessage(result.messages, *failure, true, failureCode);
   result.facts = FactsOf(conv);
   return result;
 }

@@ -35,23 +35,20 @@ class FileTexts {
 
 // The protocol position of a 1-based line and code-point column of a text.
 Position PositionIn(const std::string& text, int64_t line, int64_t column, PositionEncoding encoding) {
-  LineMap lines(text);
   if (line < 1) return {};
-  std::string_view lineText = lines.Line(static_cast<size_t>(line - 1));
-  size_t offset = 0;
-  for (int64_t c = 1; c < column && offset < lineText.size(); ++c) {
-    ++offset;
-    while (offset < lineText.size() && (static_cast<unsigned char>(lineText[offset]) & 0xC0) == 0x80) ++offset;
-  }
-  return {line - 1, UnitsOf(lineText.substr(0, offset), encoding)};
+  return {line - 1, UnitsOfColumn(LineMap(text).Line(static_cast<size_t>(line - 1)), column, encoding)};
 }
 
-json RangeOf(FileTexts& texts, const MessagePlace& place, PositionEncoding encoding) {
+json RangeOf(FileTexts& texts, const DiagnosticPlace& place, PositionEncoding encoding) {
   if (place.line < 1) return RangeJson({}, {});
   const std::string& text = texts.Of(place.file);
+  if (place.column < 1) {  // the whole line
+    const std::string_view line = LineMap(text).Line(static_cast<size_t>(place.line - 1));
+    return RangeJson({place.line - 1, 0}, {place.line - 1, UnitsOf(line, encoding)});
+  }
   Position start = PositionIn(text, place.line, place.column, encoding);
-  Position end = place.endLine >= 1 ? PositionIn(text, place.endLine, place.endColumn, encoding)
-                                    : PositionIn(text, place.line, place.column + 1, encoding);
+  Position end = place.endLine >= 1 && place.endColumn >= 1 ? PositionIn(text, place.endLine, place.endColumn, encoding)
+                                                            : PositionIn(text, place.line, place.column + 1, encoding);
   if (end.line < start.line || (end.line == start.line && end.character < start.character)) end = start;
   return RangeJson(start, end);
 }
@@ -63,24 +60,24 @@ DiagnosticsByUri DiagnosticsOf(const std::vector<ConversionMessage>& messages, c
   DiagnosticsByUri result;
   result[root.uri] = json::array();
   FileTexts texts(root, store);
-  auto uriOf = [&](const MessagePlace& place) {
+  auto uriOf = [&](const DiagnosticPlace& place) {
     return place.line < 1 || place.file.empty() || root.path == place.file ? root.uri : store.UriFor(place.file);
   };
   for (const auto& message : messages) {
-    json related = json::array();
-    for (const auto& note : message.notes)
-      related.push_back({{"location", {{"uri", uriOf(note.place)}, {"range", RangeOf(texts, note.place, encoding)}}},
-                         {"message", note.text}});
-    std::vector<MessagePlace> places = message.places;
-    if (places.empty()) places.emplace_back();
-    for (const auto& place : places) {
-      json d = {{"range", RangeOf(texts, place, encoding)},
+    std::vector<MessageOccurrence> occurrences = message.occurrences;
+    if (occurrences.empty()) occurrences.emplace_back();
+    for (const auto& o : occurrences) {
+      json d = {{"range", RangeOf(texts, o.place, encoding)},
                 {"severity", message.error ? 1 : 2},
                 {"source", "vivivav"},
                 {"message", message.text}};
       if (!message.code.empty()) d["code"] = message.code;
-      if (!related.empty()) d["relatedInformation"] = related;
-      result[uriOf(place)].push_back(std::move(d));
+      json related = json::array();
+      for (const auto& note : o.notes)
+        related.push_back({{"location", {{"uri", uriOf(note.place)}, {"range", RangeOf(texts, note.place, encoding)}}},
+                           {"message", note.text}});
+      if (!related.empty()) d["relatedInformation"] = std::move(related);
+      result[uriOf(o.place)].push_back(std::move(d));
     }
   }
   return result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "app/lsp/command_help.h"
@@ -258,6 +259,51 @@ json DefinitionAt(const FeatureContext& context, Position position) {
     if (!targets.empty()) return targets.size() == 1 ? targets[0] : targets;
   }
   return nullptr;
+}
+
+std::optional<std::pair<int64_t, int64_t>> NotePlaceAt(const FeatureContext& context, Position position) {
+  SourceWalk walk(context);
+  const Cursor cursor = CursorOf(context, walk.Root().text, position);
+  const IndexedLine* entry = EntryAt(walk, cursor);
+  if (!entry || (entry->kind != LineKind::Track && entry->kind != LineKind::Macro)) return std::nullopt;
+  if (cursor.offset >= cursor.text.size()) return std::nullopt;
+  // A note letter, or its sign or length.
+  const char c = cursor.text[cursor.offset];
+  if (!std::strchr("abcdefgrwn+-0123456789.^%,", c)) return std::nullopt;
+  return std::make_pair(static_cast<int64_t>(cursor.line) + 1,
+                        static_cast<int64_t>(Utf8Length(cursor.text.substr(0, cursor.offset))) + 1);
+}
+
+namespace {
+
+std::string NoteMarkdown(const NoteFacts& note, bool en) {
+  const int32_t measure = note.position / 192 + 1;
+  const int32_t within = note.position % 192;
+  // Beats are quarter notes (48 of the 192 parts of a measure).
+  std::string beat = std::to_string(within / 48 + 1);
+  if (within % 48) beat += " + " + std::to_string(within % 48) + "/48";
+  std::string md = "**" + note.note + "** " + (en ? "in track " : "トラック") + note.track + "\n\n" +
+                   (en ? "octave " : "オクターブ ") + std::to_string(note.octave) + " · " +
+                   (en ? "length `" : "長さ `") + note.length + "`" +
+                   (note.defaultLength ? (en ? " (default)" : " (既定)") : "") + " = " + std::to_string(note.ticks) +
+                   (en ? " ticks" : " tick") + " · " + (en ? "at " : "位置 ") + std::to_string(measure) + ":" + beat +
+                   (en ? " (measure:beat)" : " (小節:拍)");
+  if (!note.inForce.empty()) {
+    md += "\n\n" + std::string(en ? "in force (numbers as in the output): " : "有効な設定 (番号は出力のもの): ");
+    for (size_t i = 0; i < note.inForce.size(); ++i) md += (i ? " " : "") + ("`" + note.inForce[i] + "`");
+  }
+  return md;
+}
+
+}  // namespace
+
+json NoteHover(const FeatureContext& context, const std::vector<NoteFacts>& notes, int64_t line) {
+  std::string md;
+  for (const auto& note : notes) md += (md.empty() ? "" : "\n\n---\n\n") + NoteMarkdown(note, context.english);
+  const NoteFacts& first = notes.front();
+  const std::string_view text = LineMap(*context.doc.text).Line(static_cast<size_t>(line - 1));
+  return HoverJson(md, RangeJson({line - 1, UnitsOfColumn(text, first.column, context.encoding)},
+                                 {line - 1, UnitsOfColumn(text, first.endColumn, context.encoding)}));
 }
 
 namespace {

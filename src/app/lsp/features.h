@@ -3,6 +3,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "app/lsp/buffer_conversion.h"
 #include "app/lsp/document_store.h"
@@ -23,5 +25,11 @@ nlohmann::json HoverAt(const FeatureContext& context, Position position);
 nlohmann::json DefinitionAt(const FeatureContext& context, Position position);
 nlohmann::json DocumentSymbols(const FeatureContext& context);
 nlohmann::json CompletionAt(const FeatureContext& context, Position position);
+
+// Where a note may stand at the cursor: its line (from 1) and column (code points from 1), when
+// the cursor is on the music of a track line or a macro; nothing elsewhere. A conversion then
+// finds the notes (FindNotes) and NoteHover says what they are.
+std::optional<std::pair<int64_t, int64_t>> NotePlaceAt(const FeatureContext& context, Position position);
+nlohmann::json NoteHover(const FeatureContext& context, const std::vector<NoteFacts>& notes, int64_t line);
 
 }  // namespace vivivav::lsp

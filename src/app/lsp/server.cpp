@@ -141,7 +141,13 @@ void Server::Request(const json& id, const std::string& method, const json& para
   FeatureContext context{*doc, facts.get(), store_, encoding_, english_};
   if (method == "textDocument/documentSymbol") return Reply(id, DocumentSymbols(context));
   const Position position = PositionFrom(params.at("position"));
-  if (method == "textDocument/hover") return Reply(id, HoverAt(context, position));
+  if (method == "textDocument/hover") {
+    json hover = HoverAt(context, position);
+    if (!hover.is_null()) return Reply(id, hover);
+    // A note: found by a conversion of its own, on the conversion thread.
+    if (auto at = NotePlaceAt(context, position)) return NoteHoverLater(id, *doc, *at);
+    return Reply(id, nullptr);
+  }
   if (method == "textDocument/definition") return Reply(id, DefinitionAt(context, position));
   Reply(id, CompletionAt(context, position));
 }
@@ -271,6 +277,34 @@ void Server::Publish(const DiagnosticsByUri& diagnostics, const std::string& roo
   }
 }
 
+void Server::PostRequest(const json& id, std::function<BufferConversionResult(BufferConversionRequest&)> prepare,
+                         std::function<void(const BufferConversionResult&)> answer) {
+  {
+    std::lock_guard<std::mutex> lock(cancelMutex_);
+    pending_[TextOf(id)] = false;
+  }
+  scheduler_.Post([this, id, prepare = std::move(prepare), answer = std::move(answer)] {
+    auto cancelled = [&] { return Cancelled(id); };
+    BufferConversionResult result;
+    if (!cancelled()) {
+      BufferConversionRequest request;
+      request.english = english_;
+      request.settings = options_.settings;
+      request.openBuffer = [&](const std::string& p) { return store_.BufferOf(p); };
+      // Not ended by the end of the session: a request that came before "exit" gets its answer.
+      request.cancelled = cancelled;
+      result = prepare(request);
+    }
+    const bool wasCancelled = result.cancelled || cancelled();
+    {
+      std::lock_guard<std::mutex> lock(cancelMutex_);
+      pending_.erase(TextOf(id));
+    }
+    if (wasCancelled) return ReplyError(id, ErrorCode::RequestCancelled, "cancelled");
+    answer(result);
+  });
+}
+
 void Server::ConvertedOutput(const json& id, const json& arguments) {
   std::string uri;
   if (arguments.is_array() && !arguments.empty()) {
@@ -280,46 +314,38 @@ void Server::ConvertedOutput(const json& id, const json& arguments) {
   }
   if (uri.empty())
     return ReplyError(id, ErrorCode::InvalidParams, std::string(kConvertedOutput) + " needs a document URI");
-  {
-    std::lock_guard<std::mutex> lock(cancelMutex_);
-    pending_[TextOf(id)] = false;
-  }
-  scheduler_.Post([this, id, uri] {
-    auto cancelled = [&] { return Cancelled(id); };
-    auto done = [&] {
-      std::lock_guard<std::mutex> lock(cancelMutex_);
-      pending_.erase(TextOf(id));
-    };
-    if (cancelled()) {
-      done();
-      return ReplyError(id, ErrorCode::RequestCancelled, "cancelled");
-    }
-    std::optional<Document> doc = store_.Get(uri);
-    std::optional<std::string> path = doc ? doc->path : PathOfUri(uri);
-    if (!path) {
-      done();
-      return ReplyError(id, kRequestFailed, "not a file URI: " + uri);
-    }
-    BufferConversionRequest request;
-    request.path = NormalPath(*path);
-    request.wantOutput = true;
-    request.english = english_;
-    request.settings = options_.settings;
-    request.openBuffer = [&](const std::string& p) { return store_.BufferOf(p); };
-    // Not ended by the end of the session: a request that came before "exit" gets its answer.
-    request.cancelled = cancelled;
-    BufferConversionResult result = ConvertBuffer(request);
-    const bool wasCancelled = result.cancelled || cancelled();
-    done();
-    if (wasCancelled) return ReplyError(id, ErrorCode::RequestCancelled, "cancelled");
-    if (!result.output) {
-      std::string why = "no output";
-      for (const auto& m : result.messages)
-        if (m.error) why = m.text;
-      return ReplyError(id, kRequestFailed, why);
-    }
-    Reply(id, *result.output);
-  });
+  std::optional<Document> doc = store_.Get(uri);
+  std::optional<std::string> path = doc ? doc->path : PathOfUri(uri);
+  if (!path) return ReplyError(id, kRequestFailed, "not a file URI: " + uri);
+  PostRequest(
+      id,
+      [path = NormalPath(*path)](BufferConversionRequest& request) {
+        request.path = path;
+        request.wantOutput = true;
+        return ConvertBuffer(request);
+      },
+      [this, id](const BufferConversionResult& result) {
+        if (result.output) return Reply(id, *result.output);
+        std::string why = "no output";
+        for (const auto& m : result.messages)
+          if (m.error) why = m.text;
+        ReplyError(id, kRequestFailed, why);
+      });
+}
+
+void Server::NoteHoverLater(const json& id, const Document& doc, std::pair<int64_t, int64_t> at) {
+  PostRequest(
+      id,
+      [path = *doc.path, at](BufferConversionRequest& request) {
+        request.path = path;
+        request.noteAt = at;
+        return ConvertBuffer(request);
+      },
+      [this, id, doc, at](const BufferConversionResult& result) {
+        if (result.notes.empty()) return Reply(id, nullptr);
+        FeatureContext context{doc, nullptr, store_, encoding_, english_};
+        Reply(id, NoteHover(context, result.notes, at.first));
+      });
 }
 
 int RunLanguageServer(const ServerOptions& options) {

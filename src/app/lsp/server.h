@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,11 @@ class Server {
   // Every open document but `except` whose last conversion read the file of `path`.
   void ScheduleReaders(const std::string& path, const std::string& except);
   void ConvertedOutput(const json& id, const json& arguments);
+  void NoteHoverLater(const json& id, const Document& doc, std::pair<int64_t, int64_t> at);
+  // Answers request `id` on the conversion thread: `prepare` fills in what to convert and converts,
+  // `answer` replies; a request cancelled before or during its conversion is answered as such.
+  void PostRequest(const json& id, std::function<BufferConversionResult(BufferConversionRequest&)> prepare,
+                   std::function<void(const BufferConversionResult&)> answer);
 
   // On the conversion thread.
   void ConvertDocument(const std::string& uri);

@@ -69,4 +69,13 @@ int64_t UnitsOf(std::string_view utf8, PositionEncoding encoding) {
   return units;
 }
 
+int64_t UnitsOfColumn(std::string_view line, int64_t column, PositionEncoding encoding) {
+  size_t offset = 0;
+  for (int64_t c = 1; c < column && offset < line.size(); ++c) {
+    ++offset;
+    while (offset < line.size() && (static_cast<unsigned char>(line[offset]) & 0xC0) == 0x80) ++offset;
+  }
+  return UnitsOf(line.substr(0, offset), encoding);
+}
+
 }  // namespace vivivav::lsp

@@ -36,5 +36,7 @@ class LineMap {
 
 // Character count of a piece of UTF-8 text in the encoding's units.
 int64_t UnitsOf(std::string_view utf8, PositionEncoding encoding);
+// The character position of column `column` (code points from 1, as messages count) of a line.
+int64_t UnitsOfColumn(std::string_view line, int64_t column, PositionEncoding encoding);
 
 }  // namespace vivivav::lsp

@@ -67,6 +67,42 @@ TEST(LspDocuments, DiagnosticsComeForTheBufferAndClearWhenAnUnsavedEditFixesIt) 
   s.client.Notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
 }
 
+// Each occurrence stands at its text: in the song, in the file it includes, inside a macro with the
+// use as related information; English because the editor's locale is.
+TEST(LspDocuments, DiagnosticsStandAtTheirTextInEveryFileWithCodesAndMacroNotes) {
+  TempDir dir;
+  WriteFile(dir.file("settings.ini"), "[Out]\r\nInclude=1\r\n");
+  WriteFile(dir.file("inc.mml"), "A o99999 c\n");
+  LspClient client(dir.path().string(), {}, {{"VIVIVAV_INI", dir.file("settings.ini")}});
+  client.Initialize({{"locale", "en-GB"}});
+  const std::string song = FileUri(dir.file("song.mml")), inc = FileUri(dir.file("inc.mml"));
+  client.Notify("textDocument/didOpen", OpenParams(song, "#INCLUDE \"inc.mml\"\n$Q o5 {d\nA c Q\nB o99999 e\n"));
+  auto included = client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, inc); });
+  auto own = client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, song); });
+  ASSERT_TRUE(included && own);
+  // "o99999" twice: once in each file, each at its "o".
+  const json& i = (*included)["params"]["diagnostics"];
+  ASSERT_EQ(i.size(), 1u) << i.dump();
+  EXPECT_EQ(i[0]["code"], "number-out-of-range");
+  EXPECT_EQ(i[0]["message"], "number out of range: o99999");
+  EXPECT_EQ(i[0]["range"], json::parse(R"({"start":{"line":0,"character":2},"end":{"line":0,"character":8}})"));
+  std::map<std::string, json> byCode;
+  for (const auto& d : (*own)["params"]["diagnostics"]) byCode[d["code"]] = d;
+  ASSERT_EQ(byCode.size(), 2u) << (*own).dump();
+  EXPECT_EQ(byCode["number-out-of-range"]["range"]["start"], json::parse(R"({"line":3,"character":2})"));
+  const json& tuplet = byCode["tuplet-not-closed"];
+  EXPECT_EQ(tuplet["range"]["start"], json::parse(R"({"line":1,"character":6})"));  // the "{" in the macro
+  ASSERT_EQ(tuplet["relatedInformation"].size(), 1u);
+  EXPECT_EQ(tuplet["relatedInformation"][0]["message"], "in the expansion of $Q here");
+  EXPECT_EQ(tuplet["relatedInformation"][0]["location"]["range"]["start"], json::parse(R"({"line":2,"character":4})"));
+  // Fixed in the song only: the include keeps its own.
+  client.Notify("textDocument/didChange", FullChange(song, 2, "#INCLUDE \"inc.mml\"\nA c\n"));
+  auto cleared =
+      client.WaitFor([&](const json& m) { return IsDiagnosticsFor(m, song) && m["params"]["version"] == 2; });
+  ASSERT_TRUE(cleared);
+  EXPECT_TRUE((*cleared)["params"]["diagnostics"].empty());
+}
+
 // The column of an edit counts UTF-16 units unless the editor offered UTF-8 bytes.
 TEST(LspDocuments, IncrementalEditsCountCharactersInTheNegotiatedUnits) {
   struct Case {

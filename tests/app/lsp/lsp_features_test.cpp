@@ -62,6 +62,10 @@ TEST_F(LspFeatures, HoverTellsWhatMacrosAndDefinitionsBecome) {
       {9, 10, {}},                                          // "Q" after the compiler's "/"
       {10, 0, {}},                                          // the track letter "A" is no macro use
       {10, 2, {"macro** `Q`"}},
+      // Notes: octave, length, ticks, measure:beat and what is in force, renumbered as in the output.
+      {7, 10, {"**e** in track A", "octave 4", "length `8` (default) = 1920 ticks", "at 1:2 (measure:beat)"}},
+      {8, 3, {"**g** in track B", "octave 3", "**g** in track A", "octave 2", "`@v0`", "`EP7`"}},  // two tracks
+      {4, 6, {"**c** in track A", "octave 5", "at 1:2 + 24/48"}},  // in the macro, as its first use plays it
   };
   for (const auto& c : cases) {
     json hover = client->Call("textDocument/hover", At(c.line, c.character))["result"];
