@@ -214,6 +214,9 @@ std::string UsageText() {
          "IN - reads standard input (includes resolve against the current directory); OUT - writes\n"
          "standard output. Options count only before the file names; -- ends them.\n"
          "Converts an extended MML source into plain MML. Exit status: 0 written, 1 not written, 2 usage.\n"
+         "Messages: FILE:LINE:COLUMN: warning: TEXT on standard error, as compilers give them.\n"
+         "       --messages=json           one JSON object per message and line instead (--messages=gnu)\n"
+         "       --lang=en                 English texts (--lang=ja, the default; also VIVIVAV_LANG=en)\n"
          "Settings (before the file names, for every use above and the window):\n"
          "       --ini FILE                the settings file to use; missing or unreadable is an error\n"
          "       --set KEY=VALUE           one setting for this run only (repeatable); keys: Delay, iMeas,\n"
@@ -224,8 +227,8 @@ std::string UsageText() {
          std::string(kPerUserPlace) + ").\n";
 }
 
-void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err) {
-  for (const auto& w : warnings) err << FormatMessage(MakeMessage(MessageId::Plain, {w}), style);
+void PrintSettingsWarnings(const std::vector<Message>& warnings, const MessageStyle& style, std::ostream& err) {
+  for (const auto& w : warnings) err << FormatMessage(w, style);
 }
 
 LoadedSettings LoadCommandLineSettings(const SettingsRequest& request) {

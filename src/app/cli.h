@@ -34,7 +34,7 @@ std::string UsageText();
 // The settings of a command-line run as `request` asks, developer overrides applied.
 LoadedSettings LoadCommandLineSettings(const SettingsRequest& request);
 // The settings' warnings on standard error, in the style of the messages.
-void PrintSettingsWarnings(const std::vector<std::string>& warnings, const MessageStyle& style, std::ostream& err);
+void PrintSettingsWarnings(const std::vector<Message>& warnings, const MessageStyle& style, std::ostream& err);
 
 // Runs a whole command-line invocation (settings, developer mode, conversion) and returns the
 // exit status: 0 written, 1 not written, 2 usage.

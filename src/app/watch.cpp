@@ -133,7 +133,7 @@ class Watch {
   std::ostream& report_;
   std::ostream& err_;
   std::set<std::string> files_;
-  std::vector<std::string> lastWarnings_;
+  std::vector<Message> lastWarnings_;
   MessageStyle style_;
   FileWatcher watcher_;
 };

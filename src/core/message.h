@@ -46,6 +46,7 @@ struct Message {
   const char* code() const { return KindOf(id).code; }
   std::string TextIn(Language lang) const;
   const MessagePlace* First() const { return places.empty() ? nullptr : &places.front(); }
+  friend bool operator==(const Message&, const Message&) = default;
 };
 
 // A message of `id` with its arguments, its text filled in, at `place` (if any).

@@ -97,6 +97,8 @@ const std::vector<MessageKind> kKinds = {
      "cannot write the analysis file: {1} ({2})"},
     {SettingOutOfRange, "setting-out-of-range", W, "設定値が範囲外です: [{1}] {2}={3} (既定値 {4} を使います)",
      "setting out of range: [{1}] {2}={3} (using the default {4})"},
+    {SettingsFileUnreadable, "settings-file-unreadable", W, "設定ファイルを読めません: {1} ({2}); 既定値を使います",
+     "cannot read the settings file: {1} ({2}); using the defaults"},
     {StopStateCommand, "state-command-inside-command", E, "あるのか･･･",
      "a command holds a state command inside it (internal stop)"},
     {StopLoopUnpaired, "loop-unpaired", E, "なんで？", "a loop has no end (internal stop)"},

@@ -61,6 +61,7 @@ enum class MessageId : uint16_t {
   LoopNotClosed,
   AnalysisFileUnwritable,
   SettingOutOfRange,
+  SettingsFileUnreadable,
   StopStateCommand,
   StopLoopUnpaired,
   ConversionFailed,

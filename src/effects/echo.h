@@ -1,6 +1,7 @@
 // One echo group (clsDelay): a run of events under one "DL" number, rewritten by its mode.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,22 @@ struct EchoSetting {
   std::optional<int16_t> echoVolume;
 };
 
+// TicksToLength as a text, remembered per length for the groups of one track: a track joins many
+// notes of few lengths.
+class EchoLengthTexts {
+ public:
+  const SharedText& Of(int32_t ticks);
+
+ private:
+  static constexpr unsigned kBits = 8;
+  struct Slot {
+    bool made = false;
+    int32_t ticks = 0;
+    SharedText text;
+  };
+  std::array<Slot, size_t{1} << kBits> slots_;
+};
+
 struct clsDelay {
   // 1-based positions in the track's event list; 32-bit so that long tracks cannot wrap them.
   int32_t iStart = 0;
@@ -35,6 +52,8 @@ struct clsDelay {
   // Where the joined notes that take the place of the group's notes are made; the track takes
   // them in when the group is done.
   EventStore noteStore;
+  // The track's memo of length texts; a memo of the group's own when none is given.
+  EchoLengthTexts* lengthTexts = nullptr;
 
   void DelayMake(Conversion& conv, const EchoSetting& setting);
   // The echo takes the volume EchoVolume gives for the definition's volume text.

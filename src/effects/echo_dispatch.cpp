@@ -111,6 +111,7 @@ void clsTrack::Delay(Conversion& conv) {
     settings.push_back(ReadEchoSetting(conv, DL));
     return settings.back();
   };
+  EchoLengthTexts lengthTexts;
   NoteList rebuilt;
   rebuilt.reserve(colNote.size());
   for (size_t i = 0; i < colNote.size();) {
@@ -126,6 +127,7 @@ void clsTrack::Delay(Conversion& conv) {
       group.iStart = static_cast<int32_t>(i + 1);
       group.iEnd = static_cast<int32_t>(end);
       group.DL = dl;
+      group.lengthTexts = &lengthTexts;
       group.colNote.assign(first, last);
       group.DelayMake(conv, settingOf(dl));
       noteStore.Adopt(std::move(group.noteStore));

@@ -101,6 +101,14 @@ TEST(MessagePlaces, StandardInputIsNamedSo) {
   EXPECT_EQ(r.err, "<stdin>:2:3: warning: 数値が範囲外です: o99999\n");
 }
 
+TEST(MessagePlaces, ASettingStandsAtItsLineOfTheSettingsFile) {
+  TempDir dir;
+  WriteFile(dir.file("in.mml"), "A c\n");
+  WriteFile(dir.file("s.ini"), "[Out]\nInclude=1\n\niMeas=99999\n");
+  auto r = RunVivivav({"in.mml", "out.mml"}, dir.path().string(), {{"VIVIVAV_INI", "s.ini"}});
+  EXPECT_EQ(r.err, "s.ini:4: warning: 設定値が範囲外です: [Out] iMeas=99999 (既定値 4 を使います)\n");
+}
+
 TEST(MessagePlaces, WhatStopsTheConversionIsAnError) {
   TempDir dir;
   WriteFile(dir.file("in.mml"), "A c [d\n");
