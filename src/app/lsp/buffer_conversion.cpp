@@ -121,8 +121,9 @@ BufferConversionResult ConvertBuffer(const BufferConversionRequest& request) {
   conv.openBuffer = [&](const std::string& path) {
     return request.openBuffer ? request.openBuffer(NormalPath(path)) : std::nullopt;
   };
-  for (const auto& w : loaded.warnings) AddMessage(result.messages, w, false);
   const Language lang = request.english ? Language::English : Language::Japanese;
+  // At their lines of the settings file, which the editor shows as that file's diagnostics.
+  for (const auto& w : loaded.warnings) AddMessage(result.messages, w, lang);
   std::optional<std::string> failure;
   std::string failureCode = "conversion-failed";
   try {
