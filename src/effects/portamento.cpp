@@ -81,7 +81,9 @@ class KnownNumbers {
 
 // The number of the glide's envelope in the registry, which takes it in when no entry has its
 // values yet; nothing when the registry has no room for it.
-std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, KnownNumbers& known) {
+// A full registry is said at once, at the "*" of the glide that found no room.
+std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, KnownNumbers& known,
+                                      const clsNote& marker) {
   if (auto number = known.Find(glide)) return number;
   DefinitionRegistry& reg = conv.session.kept.EP;
   bool found = false;
@@ -91,7 +93,7 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
     return n;
   }
   if (n >= kEnvelopeNumbers) {
-    conv.host.ShowImmediate(MakeMessage(MessageId::EnvelopeRegistryFull, {}));
+    conv.host.ShowImmediate(MakeMessage(MessageId::EnvelopeRegistryFull, {}, conv.EventPlace(marker)));
     return std::nullopt;
   }
   EnvelopePtr added = GlideEnvelope(glide);
@@ -186,7 +188,7 @@ void TrackGlides::Number(Conversion& conv) {
     Joined& g = joined_[j];
     sayUpTo(g.messagesBefore);
     if (!g.shape) continue;
-    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, known);
+    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, known, *g.markerEvent);
     if (!n) {
       TakeBackFrom(j);
       return;

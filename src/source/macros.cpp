@@ -188,14 +188,21 @@ void TraceLetterMacros(const Conversion& conv, const MacroLookup& lookup, Traced
   std::vector<Piece> todo{{0, line.text.size(), false}};
   TracedLine out;
   out.uses = line.uses;
+  // A piece's own uses follow those of the pieces before it in `out`, so their numbers move on
+  // by as many, in the bytes and in the uses they came through alike.
   const auto append = [&](const TracedLine& part) {
     const auto shift = static_cast<uint32_t>(out.uses.size() - line.uses.size());
+    const auto moved = [&](uint32_t use) { return use > line.uses.size() ? use + shift : use; };
     out.text += part.text;
     for (ByteOrigin o : part.origin) {
-      if (o.use > line.uses.size()) o.use += shift;
+      o.use = moved(o.use);
       out.origin.push_back(o);
     }
-    out.uses.insert(out.uses.end(), part.uses.begin() + static_cast<std::ptrdiff_t>(line.uses.size()), part.uses.end());
+    for (size_t u = line.uses.size(); u < part.uses.size(); ++u) {
+      MacroUse use = part.uses[u];
+      use.at.use = moved(use.at.use);
+      out.uses.push_back(std::move(use));
+    }
   };
   while (!todo.empty()) {
     const Piece p = todo.back();

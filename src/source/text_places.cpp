@@ -6,6 +6,7 @@
 #include "core/conversion.h"
 #include "source/accidentals.h"
 #include "source/macros.h"
+#include "source/track_lines.h"
 
 namespace vivivav {
 
@@ -90,6 +91,8 @@ class Placer {
       TraceNamedMacros(conv_, t);
       TraceLetterMacros(conv_, lookup_, t);
     }
+    CutLineComment(t.text);  // as the walk does, after the macros
+    t.origin.resize(t.text.size());
     AccidentalMemory memory;
     for (const auto& s : p.signs)
       if (s.first <= k) memory.sign = s.sign;

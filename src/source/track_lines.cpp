@@ -44,16 +44,14 @@ bool MayHoldMarker(std::string_view text) {
 
 bool HasLineComment(std::string_view text) { return text.find('/') != std::string_view::npos; }
 
-// The downstream compiler reads "/" to the end of the line as a comment: it and the blanks before
-// it go, as a ";" comment and the blanks before it do.
+}  // namespace
+
 void CutLineComment(std::string& text) {
   const size_t slash = text.find('/');
   if (slash == std::string::npos) return;
   const size_t kept = slash == 0 ? std::string::npos : text.find_last_not_of(' ', slash - 1);
   text.resize(kept == std::string::npos ? 0 : kept + 1);
 }
-
-}  // namespace
 
 size_t LetterRunLength(std::string_view line) {
   size_t n = 0;

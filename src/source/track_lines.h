@@ -32,6 +32,10 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount);
 // Adds the line's text to every track it names, creating tracks in order of first appearance.
 void AddTrackLine(Conversion& conv, std::string line, size_t letterCount);
 
+// The downstream compiler reads "/" to the end of the line as a comment: it and the blanks before
+// it go, as a ";" comment and the blanks before it do.
+void CutLineComment(std::string& text);
+
 // Walks a track's lines in order, each jump taken once, expanding macros and key markers, and
 // appends the non-blank results to its colOut.
 void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory);

@@ -37,6 +37,8 @@ std::vector<PlaceCase> PlaceCases() {
        "sub/b.mml:3:3: warning: 数値が範囲外です: v99999\n"},
       // A block comment before the text moves nothing: columns count as written.
       {"AfterABlockComment", {{"in.mml", "A c /* x */ d {e\n"}}, "in.mml:1:15: warning: 連符が閉じていません: {e\n"},
+      // The compiler's "/" comment is cut from the track text; the columns before it stay.
+      {"LineWithSlashComment", {{"in.mml", "A c {d / e f\n"}}, "in.mml:1:5: warning: 連符が閉じていません: {d\n"},
       // Both tracks say it; the first place is shown.
       {"TwoTrackLine", {{"in.mml", "AB c  {d e\n"}}, "in.mml:1:7: warning: 連符が閉じていません: {de\n"},
       // The marker goes and signs are written after the c's: the column is the one as written.
@@ -59,6 +61,12 @@ std::vector<PlaceCase> PlaceCases() {
        {{"in.mml", "$P c $Q\n$Q {d\nA P\n"}},
        "in.mml:2:4: warning: 連符が閉じていません: {d\nin.mml:1:7: note: $Q をここで展開\n"
        "in.mml:3:3: note: $P をここで展開\n"},
+      // The same behind a guarded command word ("EP" keeps its letters), which cuts the line into
+      // pieces that are expanded one by one.
+      {"LetterMacroInsideLetterMacroAfterAGuardedWord",
+       {{"in.mml", "$R e\n$P c $Q\n$Q {d\nA R EP1 P\n"}},
+       "in.mml:3:4: warning: 連符が閉じていません: {d\nin.mml:2:7: note: $Q をここで展開\n"
+       "in.mml:4:9: note: $P をここで展開\n"},
       // The line that the jump plays again is the line as written.
       {"JumpReplay",
        {{"in.mml", "A c\nA @LABEL1 d o99999\nA e @JUMP1\n"}},

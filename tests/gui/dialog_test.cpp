@@ -231,7 +231,7 @@ class DialogTest : public QObject {
     QCOMPARE(log.texts,
              (QStringList{QStringLiteral("song.mml:4:10: warning: first\nsong.mml:3:10: note: $Q をここで展開\n"
                                          "vivivav: warning: second\n"),
-                          QStringLiteral("EPの登録限界！")}));
+                          QStringLiteral("vivivav: warning: EPの登録限界！\n")}));
   }
 
   void theMenuOpensOneSettingsWindowBesideTheMainWindow() {

@@ -14,8 +14,10 @@ WarningShower ModalWarningBox() {
 
 void QtHost::Yield() { QCoreApplication::processEvents(); }
 
-// An immediate message is its text alone, as the box has always shown it.
-void QtHost::ShowImmediate(const Message& message) { shower_(parent_, QString::fromStdString(message.text)); }
+// An immediate message as the collected ones, in a box of its own.
+void QtHost::ShowImmediate(const Message& message) {
+  shower_(parent_, QString::fromStdString(FormatMessage(message, MessageStyleFromEnvironment(), "vivivav", false)));
+}
 
 // Each message with its place and notes, as on standard error, its line breaks kept.
 void QtHost::ShowErrors(const std::vector<Message>& messages) {
