@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -224,6 +225,22 @@ TEST(Signals, AnIgnoredChildSignalNeverHangsTheBatchAndItsStatusCounts) {
   }
 }
 
+// Whether a process named `name` runs in the terminal's foreground group, as /proc tells.
+bool ForegroundRuns(int terminal, const std::string& name) {
+  pid_t group = ::tcgetpgrp(terminal);
+  if (group <= 0) return false;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string stat = ReadFile((e.path() / "stat").string());
+    size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || stat.compare(open + 1, close - open - 1, name) != 0)
+      continue;
+    int parent = 0, pgrp = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group) return true;
+  }
+  return false;
+}
+
 // At a terminal, called from a script (so vivivav does not lead its group): the batch gets the
 // terminal, so it can read from it, and the Ctrl+C typed there ends the batch and vivivav.
 TEST(Signals, AtATerminalTheBatchReadsItAndCtrlCEndsIt) {
@@ -255,6 +272,12 @@ TEST(Signals, AtATerminalTheBatchReadsItAndCtrlCEndsIt) {
   EXPECT_TRUE(Eventually([&] {
     readScreen();
     return ReadFile(dir.file("got.txt")) == "got hello\n";
+  })) << screen;
+  // Typed only once the batch's program runs: a shell that is still starting it holds a Ctrl+C
+  // back until the program ends, which would be the shell's doing, not ours.
+  EXPECT_TRUE(Eventually([&] {
+    readScreen();
+    return ForegroundRuns(master, "sleep");
   })) << screen;
   ASSERT_EQ(::write(master, "\x03", 1), 1);
   EXPECT_TRUE(Eventually([&] {
