@@ -205,6 +205,38 @@ TEST(Signals, AnInterruptEndsTheWholeBatchAndRemovesItsFile) {
   }
 }
 
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// A Ctrl+C to the job reaches the batch too, which may be gone before vivivav looks: vivivav is
+// held stopped until the batch has ended, then gets the interrupt.
+TEST(Signals, AnInterruptAsTheBatchEndsStillEndsWhatItLeftRunning) {
+  for (bool ownGroup : {false, true}) {
+    TempDir dir;
+    WriteFile(dir.file("a.mml"), "#Title a\n");
+    WriteFile(dir.file("mkmultinsf.bat"),
+              "sleep 60 & echo $! > bg.pid\necho $$ > sh.pid\nwhile [ ! -e go ]; do sleep 0.05; done\n");
+    Running run(dir, {{"--make", "a.mml"}, {}, ownGroup});
+    ASSERT_TRUE(Eventually([&] {
+      return !ReadFile(dir.file("sh.pid")).empty() && !ReadFile(dir.file("bg.pid")).empty();
+    })) << run.Log();
+    pid_t sh = PidIn(dir.file("sh.pid")), bg = PidIn(dir.file("bg.pid"));
+    ::kill(run.pid(), SIGSTOP);
+    ASSERT_TRUE(Eventually([&] { return ProcessState(run.pid()) == 'T'; }));
+    WriteFile(dir.file("go"), "");
+    EXPECT_TRUE(Eventually([&] { return ProcessState(sh) == 'Z'; }));  // ended, not yet waited for
+    ::kill(run.pid(), SIGINT);
+    ::kill(run.pid(), SIGCONT);
+    EXPECT_EQ(run.Wait(), 128 + SIGINT) << "own group " << ownGroup << ": " << run.Log();
+    EXPECT_NE(run.Log().find("中断しました"), std::string::npos) << run.Log();
+    EXPECT_FALSE(FileExists(dir.file("tekito.bat")));
+    EXPECT_TRUE(Eventually([&] { return ProcessGone(bg); })) << "own group " << ownGroup;
+  }
+}
+
 TEST(Signals, AnIgnoredChildSignalNeverHangsTheBatchAndItsStatusCounts) {
   struct Case {
     const char* batch;
