@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // A conversion says this itself; here for what runs around it (standard input, settings, a
     // watch, a batch). Written without building a string, since there is no memory for one.
-    std::fputs("vivivav: メモリが足りません (out of memory)\n", stderr);
+    std::fputs("vivivav: error: メモリが足りません (out of memory)\n", stderr);
     return 1;
   }
 }

@@ -83,27 +83,54 @@ int ConvertOne(const CliRequest& request, const LoadedSettings& loaded, std::ost
   if (request.InPath == kStandardStream) {
     std::string bytes, error;
     if (!ReadStandardInput(bytes, error)) {
-      err << "vivivav: " << error << "\n";
+      err << FormatFailure(error, error, request.style, "input-unreadable");
       return 1;
     }
     stdinBytes = std::move(bytes);
   }
-  for (const auto& w : loaded.warnings) err << "vivivav: " << w << "\n";
+  PrintSettingsWarnings(loaded.warnings, request.style, err);
   Session session;
   session.settings = loaded.settings;
-  StreamHost host(err);
+  StreamHost host(err, request.style);
   ConversionOutcome outcome = ConversionDriver(session, host, request.InPath, request.OutPath, 1, stdinBytes);
   if (!outcome.written) {
-    err << "vivivav: " << outcome.failure << "\n";
+    err << FormatFailure(outcome.failure, outcome.failureEnglish, request.style, outcome.failureCode);
     return 1;
   }
   return 0;
+}
+
+// The value of "--name=value" when `option` is that option.
+bool StyleValue(const std::string& option, std::string_view name, std::string& value) {
+  if (option.size() <= name.size() || option.compare(0, name.size(), name) != 0 || option[name.size()] != '=')
+    return false;
+  value = option.substr(name.size() + 1);
+  return true;
+}
+
+// --messages=gnu|json and --lang=ja|en; false for any other value.
+bool ReadStyleOption(const std::string& option, MessageStyle& style, bool& known) {
+  std::string value;
+  known = true;
+  if (StyleValue(option, "--messages", value)) {
+    if (value != "gnu" && value != "json") return false;
+    style.json = value == "json";
+    return true;
+  }
+  if (StyleValue(option, "--lang", value)) {
+    if (value != "ja" && value != "en") return false;
+    style.lang = value == "en" ? Language::English : Language::Japanese;
+    return true;
+  }
+  known = false;
+  return true;
 }
 
 }  // namespace
 
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
+  MessageStyle style = MessageStyleFromEnvironment();
   bool watch = false, make = false, show = false, ini = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
@@ -112,6 +139,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       ++i;
       break;
     }
+    bool known = false;
+    if (!ReadStyleOption(option, style, known)) {
+      CliRequest bad = Usage(option + ": --messages takes gnu or json, --lang ja or en");
+      bad.style = style;
+      return bad;
+    }
+    if (known) continue;
     if (option == "--help" || option == "--version") {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
@@ -148,6 +182,7 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
                       : show ? ShowSettingsRequest(words)
                              : ConvertOrWindowRequest(words);
   chosen.settings = std::move(r.settings);
+  chosen.style = style;
   return chosen;
 }
 
@@ -171,6 +206,9 @@ std::string UsageText() {
          "IN - reads standard input (includes resolve against the current directory); OUT - writes\n"
          "standard output. Options count only before the file names; -- ends them.\n"
          "Converts an extended MML source into plain MML. Exit status: 0 written, 1 not written, 2 usage.\n"
+         "Messages: FILE:LINE:COLUMN: warning: TEXT on standard error, as compilers give them.\n"
+         "       --messages=json           one JSON object per message and line instead (--messages=gnu)\n"
+         "       --lang=en                 English texts (--lang=ja, the default; also VIVIVAV_LANG=en)\n"
          "Settings (before the file names, for every use above and the window):\n"
          "       --ini FILE                the settings file to use; missing or unreadable is an error\n"
          "       --set KEY=VALUE           one setting for this run only (repeatable); keys: Delay, iMeas,\n"
@@ -179,6 +217,10 @@ std::string UsageText() {
          "Without --ini the file is the one VIVIVAV_INI names, else vexacppp.ini beside the executable\n"
          "when it exists, else the per-user file (" +
          std::string(kPerUserPlace) + ").\n";
+}
+
+void PrintSettingsWarnings(const std::vector<Message>& warnings, const MessageStyle& style, std::ostream& err) {
+  for (const auto& w : warnings) err << FormatMessage(w, style);
 }
 
 LoadedSettings LoadCommandLineSettings(const SettingsRequest& request) {
@@ -209,18 +251,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   // Checked before anything else runs: a typo in --ini must not fall back to the defaults.
   const LoadedSettings loaded = LoadCommandLineSettings(request.settings);
   if (!loaded.ok()) {
-    err << "vivivav: " << loaded.error << "\n";
+    err << FormatFailure(loaded.error, {}, request.style, "settings-unreadable");
     return 1;
   }
   switch (request.action) {
     case CliAction::ShowSettings:
-      for (const auto& w : loaded.warnings) err << "vivivav: " << w << "\n";
+      PrintSettingsWarnings(loaded.warnings, request.style, err);
       out << SettingsReport(loaded);
       return 0;
     case CliAction::Watch:
-      return RunWatch(request.InPath, request.OutPath, request.settings, out, err);
+      return RunWatch(request.InPath, request.OutPath, request.settings, out, err, request.style);
     case CliAction::Make:
-      return RunMake(request.makeFiles, loaded, err);
+      return RunMake(request.makeFiles, loaded, err, request.style);
     default:
       return ConvertOne(request, loaded, err);
   }

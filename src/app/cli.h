@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "core/message_format.h"
 #include "core/session.h"
 
 namespace vivivav {
@@ -19,6 +20,7 @@ struct CliRequest {
   std::vector<std::string> makeFiles;    // Make: the files of the batch, in order
   std::string badOption;                 // BadOption: the option; BadUsage: what is wrong
   SettingsRequest settings;              // --ini and --set, for every action that reads settings
+  MessageStyle style;                    // --messages, --lang, VIVIVAV_LANG
 };
 
 // Options are leading words that begin with "--" ("--" alone ends them; --ini and --set take the
@@ -31,6 +33,8 @@ std::string UsageText();
 
 // The settings of a command-line run as `request` asks, developer overrides applied.
 LoadedSettings LoadCommandLineSettings(const SettingsRequest& request);
+// The settings' warnings on standard error, in the style of the messages.
+void PrintSettingsWarnings(const std::vector<Message>& warnings, const MessageStyle& style, std::ostream& err);
 
 // Runs a whole command-line invocation (settings, developer mode, conversion) and returns the
 // exit status: 0 written, 1 not written, 2 usage.

@@ -53,6 +53,7 @@ void ReleaseTrackWork(clsTrack& track) {
   NoteList().swap(track.colNote);
   track.noteStore.clear();
   std::vector<clsLine>().swap(track.colLine);
+  track.places = {};
   std::string().swap(track.preStr);
   std::string().swap(track.postStr);
 }
@@ -87,6 +88,15 @@ std::string DebugFileName(const Conversion& conv, const std::string& prefix, siz
   return prefix + letter + ".txt";
 }
 
+// The first event of `before` that `now` no longer holds in its place (a glide's "*", the first
+// note of an echo), or the first new one when `now` is longer; none when the lists are the same.
+const clsNote* FirstChanged(const NoteList& now, const NoteList& before) {
+  size_t k = 0;
+  while (k < now.size() && k < before.size() && now[k] == before[k]) ++k;
+  if (k < before.size()) return before[k];
+  return k < now.size() ? now[k] : nullptr;
+}
+
 }  // namespace
 
 void AnalysisStage(Conversion& conv) {
@@ -104,14 +114,19 @@ void AnalysisStage(Conversion& conv) {
     clsTrack& track = conv.Tracks[i];
     track.Analysis(trackConv);
     if (!prefix.empty()) track.DebugFileOut(trackConv, DebugFileName(conv, prefix, i));
+    // The track's lines stay, for the places of the messages of the later stages.
     if (conv.releaseTrackWork) {  // read by nothing after this
-      std::vector<clsLine>().swap(track.colLine);
       std::string().swap(track.preStr);
+      // A rebuilt track's lines are made anew from its events; its lines as read go now, which
+      // leaves room for the source lines that the places of later messages are found through.
+      if (Contains(conv.settings().CompileTrack, track.Trk)) TextList().swap(track.colOut);
     }
   });
   if (analysed < conv.Tracks.size())
     throw ConversionFailure("トラックが長すぎます: " + conv.Tracks[analysed].Trk + " (全トラックで" +
-                            Dec(static_cast<int64_t>(limit)) + "文字まで)");
+                                Dec(static_cast<int64_t>(limit)) + "文字まで)",
+                            "track too long: " + conv.Tracks[analysed].Trk + " (at most " +
+                                Dec(static_cast<int64_t>(limit)) + " characters in all tracks)");
   KeptRegistries& kept = conv.session.kept;
   PackRegistry(conv, kept.EP, conv.KeptCount.EP);
   PackRegistry(conv, kept.MP, conv.KeptCount.MP);
@@ -141,19 +156,18 @@ void EffectsStage(Conversion& conv) {
     glides[i].CloseUp();
     const bool asWritten = !rebuilt(i);
     // Joined ties do not count: the downstream compiler joins "&" ties itself.
-    bool lost = asWritten && track.colNote != before[i];
+    const clsNote* lost = asWritten ? FirstChanged(track.colNote, before[i]) : nullptr;
     if (s.Delay == 1) {
       track.Merge(trackConv);
       if (asWritten && !lost) before[i] = track.colNote;
       track.Delay(trackConv);
-      lost = lost || (asWritten && track.colNote != before[i]);
+      if (asWritten && !lost) lost = FirstChanged(track.colNote, before[i]);
     }
     if (!asWritten) {
       track.MakecolOut(trackConv);
     } else if (lost) {
       // Glides and echo rewrote events that this track's output, kept as written, never shows.
-      trackConv.AddError("トラック" + track.Trk + "のポルタメント・タイ・エコーは出力に反映されません。CompileTrackに" +
-                         track.Trk + "を加えてください");
+      trackConv.ReportAt(MessageId::EffectsNotShown, {std::string(track.Trk)}, *lost);
     }
     NoteList().swap(before[i]);
     if (conv.releaseTrackWork) ReleaseTrackWork(track);
@@ -260,13 +274,18 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
   } catch (const ConversionStop& stop) {
     outcome.stopped = true;
     outcome.failure = stop.what();
+    outcome.failureEnglish = KindOf(stop.id).en;
+    outcome.failureCode = KindOf(stop.id).code;
   } catch (const ConversionFailure& failure) {
     outcome.failure = failure.what();
+    outcome.failureEnglish = failure.english;
   } catch (const std::bad_alloc&) {
     outcome.failure = InPath + ": メモリが足りません (out of memory)";
+    outcome.failureCode = "out-of-memory";
   } catch (const std::exception& e) {
     // Never end the program over one file: the window's batch and --watch go on with the next.
     outcome.failure = InPath + ": 内部エラー (internal error): " + e.what();
+    outcome.failureCode = "internal-error";
   }
   outcome.messages = conv.errors.Items();
   outcome.sourceFiles = conv.sourceFiles;

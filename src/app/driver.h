@@ -13,10 +13,12 @@
 namespace vivivav {
 
 struct ConversionOutcome {
-  bool written = false;                  // the output file was written
-  std::string failure;                   // why not, one plain line, when !written
+  bool written = false;        // the output file was written
+  std::string failure;         // why not, one plain line, when !written
+  std::string failureEnglish;  // the same in English
+  std::string failureCode = "conversion-failed";
   bool stopped = false;                  // an internal check ended it ("あるのか･･･", "なんで？")
-  std::vector<std::string> messages;     // the conversion's ErrorList
+  std::vector<Message> messages;         // the conversion's ErrorList
   std::vector<std::string> sourceFiles;  // the files the loader read (input and includes)
 };
 

@@ -84,8 +84,10 @@ void ReadKeys(const IniDocument& doc, const std::string& path, LoadedSettings& l
       continue;
     }
     Assign(loaded.settings, k, k.defaultText);
-    loaded.warnings.push_back(std::string("設定値が範囲外です: [") + k.section + "] " + k.key + "=" + text +
-                              " (既定値 " + (*k.defaultText ? k.defaultText : "0") + " を使います)");
+    MessagePlace place;
+    if (v) place.at = {path, static_cast<uint32_t>(v->line), 0};  // the whole line: FILE:LINE
+    loaded.warnings.push_back(MakeMessage(MessageId::SettingOutOfRange,
+                                          {k.section, k.key, text, *k.defaultText ? k.defaultText : "0"}, place));
   }
 }
 
@@ -100,7 +102,7 @@ LoadedSettings ReadFile(const SettingsLocation& location) {
   else if (location.origin == SettingsOrigin::IniOption && !doc.readable())
     loaded.error = "設定ファイルを読めません: " + location.path + " (" + doc.error + ")";
   else if (!doc.readable())
-    loaded.warnings.push_back("設定ファイルを読めません: " + location.path + " (" + doc.error + "); 既定値を使います");
+    loaded.warnings.push_back(MakeMessage(MessageId::SettingsFileUnreadable, {location.path, doc.error}));
   ReadKeys(doc, location.path, loaded);
   return loaded;
 }
@@ -142,7 +144,7 @@ LoadedSettings LoadSettings(const SettingsRequest& request, bool developerOverri
 
 Settings LoadSettings(const std::string& path, std::vector<std::string>& warnings) {
   LoadedSettings loaded = ReadFile({path, SettingsOrigin::Environment});
-  warnings.insert(warnings.end(), loaded.warnings.begin(), loaded.warnings.end());
+  for (const auto& w : loaded.warnings) warnings.push_back(w.text);
   return loaded.settings;
 }
 

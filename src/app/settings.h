@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/settings_location.h"
+#include "core/message.h"
 #include "core/settings_values.h"
 
 namespace vivivav {
@@ -65,7 +66,7 @@ struct LoadedSettings {
   bool fileExists = false;
   std::string fileError;             // why the file could not be read
   std::vector<std::string> origins;  // per SettingKeys: "FILE:LINE", "--set", "developer mode" or "default"
-  std::vector<std::string> warnings;
+  std::vector<Message> warnings;  // each at its line of the file, when it has one
   std::string error;  // the run must not go on: --ini names a file that is missing or cannot be read
   bool ok() const { return error.empty(); }
 };

@@ -46,11 +46,11 @@ bool Exists(const std::string& file) {
 }
 
 // What the conversion said: its immediate messages and then its message list, each once.
-std::vector<std::string> MessagesOf(const RecordingHost& host, const ConversionOutcome& outcome) {
-  std::vector<std::string> all;
+std::vector<Message> MessagesOf(const RecordingHost& host, const ConversionOutcome& outcome) {
+  std::vector<Message> all;
   for (const auto* list : {&host.immediate, &outcome.messages})
     for (const auto& m : *list)
-      if (std::find(all.begin(), all.end(), m) == all.end()) all.push_back(m);
+      if (std::none_of(all.begin(), all.end(), [&](const Message& a) { return a.text == m.text; })) all.push_back(m);
   return all;
 }
 
@@ -67,8 +67,8 @@ class FollowingHost : public RecordingHost {
 class Watch {
  public:
   Watch(const std::string& in, const std::string& out, const SettingsRequest& settings, std::ostream& report,
-        std::ostream& err)
-      : in_(in), out_(out), settings_(settings), report_(report), err_(err) {
+        std::ostream& err, MessageStyle style)
+      : in_(in), out_(out), settings_(settings), report_(report), err_(err), style_(style) {
     files_.insert(in_);
     Follow(LocateSettingsFile(settings_.iniFile).path);
   }
@@ -93,8 +93,10 @@ class Watch {
  private:
   void ConvertOnce() {
     LoadedSettings loaded = LoadCommandLineSettings(settings_);
-    if (loaded.warnings != lastWarnings_)
-      for (const auto& w : loaded.warnings) err_ << "vivivav: " << w << "\n" << std::flush;
+    if (loaded.warnings != lastWarnings_) {
+      PrintSettingsWarnings(loaded.warnings, style_, err_);
+      err_ << std::flush;
+    }
     lastWarnings_ = loaded.warnings;
     Follow(loaded.location.path);
     FollowingHost host([this](const std::string& file) { Follow(file); });
@@ -111,7 +113,11 @@ class Watch {
       outcome.failure = loaded.error;
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    report_ << WatchReportLine(ClockNow(), out_, outcome, MessagesOf(host, outcome), ms) << std::endl;
+    const std::vector<Message> messages = MessagesOf(host, outcome);
+    report_ << WatchReportLine(ClockNow(), out_, outcome, messages, ms, style_.lang) << "\n";
+    if (style_.json)
+      for (const auto& m : messages) report_ << FormatMessage(m, style_);
+    report_ << std::flush;
   }
 
   // Files once used stay watched: an include that went missing is seen when it is back.
@@ -127,18 +133,21 @@ class Watch {
   std::ostream& report_;
   std::ostream& err_;
   std::set<std::string> files_;
-  std::vector<std::string> lastWarnings_;
+  std::vector<Message> lastWarnings_;
+  MessageStyle style_;
   FileWatcher watcher_;
 };
 
 }  // namespace
 
 std::string WatchReportLine(const std::string& clock, const std::string& OutPath, const ConversionOutcome& outcome,
-                            const std::vector<std::string>& messages, long long milliseconds) {
-  std::string line = clock + " " + OutPath + (outcome.written ? " written" : " not written: " + outcome.failure);
+                            const std::vector<Message>& messages, long long milliseconds, Language lang) {
+  const std::string& failure =
+      lang == Language::English && !outcome.failureEnglish.empty() ? outcome.failureEnglish : outcome.failure;
+  std::string line = clock + " " + OutPath + (outcome.written ? " written" : " not written: " + failure);
   line += " (" + std::to_string(milliseconds) + " ms, " + std::to_string(messages.size()) +
           (messages.size() == 1 ? " message)" : " messages)");
-  for (size_t i = 0; i < messages.size(); ++i) line += (i == 0 ? ": " : " | ") + messages[i];
+  for (size_t i = 0; i < messages.size(); ++i) line += (i == 0 ? ": " : " | ") + FormatMessageShort(messages[i], lang);
   // One conversion, one line, whatever a message holds.
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
@@ -146,8 +155,8 @@ std::string WatchReportLine(const std::string& clock, const std::string& OutPath
 }
 
 int RunWatch(const std::string& InPath, const std::string& OutPath, const SettingsRequest& settings, std::ostream& out,
-             std::ostream& err) {
-  return Watch(InPath, OutPath, settings, out, err).Run();
+             std::ostream& err, const MessageStyle& style) {
+  return Watch(InPath, OutPath, settings, out, err, style).Run();
 }
 
 }  // namespace vivivav

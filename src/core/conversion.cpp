@@ -16,6 +16,7 @@ std::unique_ptr<Conversion> Conversion::ForTrack(Host& trackHost) const {
   track->inputEncoding = inputEncoding;
   track->sourceBytes_ = SourceBytes();
   track->releaseTrackWork = releaseTrackWork;
+  track->sources = sources;
   return track;
 }
 
@@ -45,9 +46,38 @@ DefinitionRegistry* Conversion::RegistryOf(std::string_view kind) {
 
 int16_t Conversion::ToInt16(double x, const std::string& what) {
   if (auto r = TryRoundToInt16(x)) return *r;
-  AddError("数値が範囲外です: " + what);
+  Report(MessageId::NumberOutOfRange, {what});
   if (std::isnan(x)) return 0;
   return x < 0 ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int16_t>::max();
+}
+
+MessagePlace Conversion::TextPlace(uint32_t offset, uint32_t size) const {
+  return textPlace ? textPlace(nullptr, offset, size) : MessagePlace{};
+}
+
+MessagePlace Conversion::EventPlace(const clsNote& event, uint32_t size) const {
+  return textPlace ? textPlace(&event, 0, size) : MessagePlace{};
+}
+
+MessagePlace Conversion::HerePlace() const {
+  MessagePlace place;
+  if (herePlace) {
+    place.at = *herePlace;
+    return place;
+  }
+  if (hereInText) return TextPlace(hereTextAt, hereTextSize);
+  if (hereLine != SourceMap::kNoLine) place.at = sources->Place(hereLine, hereColumn);
+  return place;
+}
+
+void Conversion::Report(MessageId id, std::vector<std::string> args) { ReportAt(id, std::move(args), HerePlace()); }
+
+void Conversion::ReportAt(MessageId id, std::vector<std::string> args, MessagePlace place) {
+  errors.AddError(MakeMessage(id, std::move(args), std::move(place)));
+}
+
+void Conversion::ReportAt(MessageId id, std::vector<std::string> args, const clsNote& event, uint32_t size) {
+  ReportAt(id, std::move(args), EventPlace(event, size));
 }
 
 }  // namespace vivivav

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include "core/error_list.h"
 #include "core/host.h"
 #include "core/macro.h"
+#include "core/message.h"
 #include "core/note.h"
 #include "core/session.h"
+#include "core/source_map.h"
 #include "platform/text_file.h"
 
 namespace vivivav {
@@ -51,11 +54,40 @@ class Conversion {
   // texts then go as soon as those are made (tests and callers that look at tracks leave it off).
   bool releaseTrackWork = false;
 
+  // Where the loaded lines came from; shared with the conversions of the tracks, which only read it.
+  std::shared_ptr<SourceMap> sources = std::make_shared<SourceMap>();
+  // What a message without a place of its own is about: a loaded line (stage 1), or a stretch of
+  // the track text (the parser, as it applies a command).
+  std::optional<SourcePlace> herePlace;  // before all else (a line being loaded)
+  size_t hereLine = SourceMap::kNoLine;
+  uint32_t hereColumn = 0;
+  bool hereInText = false;
+  uint32_t hereTextAt = 0, hereTextSize = 0;
+  // In a track's conversion: the place of `size` bytes of the track's collected text, at the text
+  // of `event` (an event of the track) or, without one, at `offset`.
+  using TextPlaceFunction = std::function<MessagePlace(const clsNote* event, uint32_t offset, uint32_t size)>;
+  TextPlaceFunction textPlace;
+  // In the whole conversion: what gives those places for track `i`, for each track's conversion.
+  std::function<TextPlaceFunction(size_t track)> textPlacer;
+
   // Bytes of every source read (the input and its includes), once the loader is done.
   size_t SourceBytes() const;
 
   const Settings& settings() const { return session.settings; }
   void AddError(const std::string& message) { errors.AddError(message); }
+  // Message `id` with its arguments: at what the conversion is at now, at a place, or at the text of
+  // an event of the track.
+  void Report(MessageId id, std::vector<std::string> args = {});
+  void Report(const MessageText& text) { Report(text.id, text.args); }
+  void ReportAt(MessageId id, std::vector<std::string> args, MessagePlace place);
+  void ReportAt(MessageId id, std::vector<std::string> args, const clsNote& event, uint32_t size = 1);
+  void ReportAt(const MessageText& text, const clsNote& event) { ReportAt(text.id, text.args, event); }
+  // The place of `size` bytes of track text at `offset`, or at the text of `event`; nothing
+  // outside a track's conversion.
+  MessagePlace TextPlace(uint32_t offset, uint32_t size) const;
+  MessagePlace EventPlace(const clsNote& event, uint32_t size = 1) const;
+  // The place of the loaded line or the track text the conversion is at now.
+  MessagePlace HerePlace() const;
 
   // The registry of a definition kind ("@EP", "@MP", "@EN", "@v", "@", "@DL", "@N", "@FM");
   // nullptr for any other text.
@@ -64,6 +96,13 @@ class Conversion {
   // Rounds half to even into 16 bits; outside the range reports "数値が範囲外です: <what>"
   // and gives the nearest 16-bit value, so a typo in a song never stops its conversion.
   int16_t ToInt16(double x, const std::string& what);
+
+  // Marks the track text of the command being applied, for the messages it gives.
+  void SetHereText(uint32_t offset, uint32_t size) {
+    hereInText = true;
+    hereTextAt = offset;
+    hereTextSize = size;
+  }
 
  private:
   // Set in a track's conversion, which has no files of its own to measure.

@@ -4,10 +4,10 @@
 
 namespace vivivav {
 
-void StreamHost::ShowImmediate(const std::string& message) { out_ << message << '\n' << std::flush; }
+void StreamHost::ShowImmediate(const Message& message) { out_ << FormatMessage(message, style_) << std::flush; }
 
-void StreamHost::ShowErrors(const std::vector<std::string>& messages) {
-  for (const auto& m : messages) out_ << m << '\n';
+void StreamHost::ShowErrors(const std::vector<Message>& messages) {
+  for (const auto& m : messages) out_ << FormatMessage(m, style_);
   out_ << std::flush;
 }
 

@@ -108,6 +108,15 @@ void EventStore::AddBlock() {
   constexpr size_t kFirstBlock = 32, kLargestBlock = 2048;
   nextBlock_ = nextBlock_ == 0 ? kFirstBlock : std::min(nextBlock_ * 2, kLargestBlock);
   blocks_.emplace_back().reserve(nextBlock_);
+  places_.emplace_back().reserve(nextBlock_);
+}
+
+uint32_t EventStore::PlaceOf(const clsNote* event) const {
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const clsNote* first = blocks_[b].data();
+    if (event >= first && event < first + blocks_[b].size()) return places_[b][static_cast<size_t>(event - first)];
+  }
+  return kNoPlace;
 }
 
 void EventStore::Adopt(EventStore&& other) {
@@ -118,6 +127,8 @@ void EventStore::Adopt(EventStore&& other) {
   // The last block stays last, so that the next event goes on filling it.
   blocks_.insert(blocks_.end() - 1, std::make_move_iterator(other.blocks_.begin()),
                  std::make_move_iterator(other.blocks_.end()));
+  places_.insert(places_.end() - 1, std::make_move_iterator(other.places_.begin()),
+                 std::make_move_iterator(other.places_.end()));
   other.clear();
 }
 

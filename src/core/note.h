@@ -1,6 +1,7 @@
 // The event record clsNote and the track record clsTrack that carry a song through a conversion.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,20 +106,37 @@ class EventStore {
   EventStore(EventStore&&) noexcept = default;
   EventStore& operator=(EventStore&&) noexcept = default;
 
+  static constexpr uint32_t kNoPlace = static_cast<uint32_t>(-1);
+
   // An event made from `args` as clsNote's constructors take them.
   template <class... Args>
   NotePtr Make(Args&&... args) {
+    return MakeAt(kNoPlace, std::forward<Args>(args)...);
+  }
+  // The same for an event whose text starts at byte `place` of its track's collected text.
+  template <class... Args>
+  NotePtr MakeAt(uint32_t place, Args&&... args) {
     if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) AddBlock();
+    places_.back().push_back(place);
     return &blocks_.back().emplace_back(std::forward<Args>(args)...);  // never moves: room was reserved
   }
+  // Where the text of `event` starts, as it was made; kNoPlace for one of another store or one
+  // made without a place (the copies that the effects make). Asked only for messages.
+  uint32_t PlaceOf(const clsNote* event) const;
   // Takes in the events of `other`, which keep their addresses.
   void Adopt(EventStore&& other);
-  void clear() { std::vector<std::vector<clsNote>>().swap(blocks_); }
+  void clear() {
+    std::vector<std::vector<clsNote>>().swap(blocks_);
+    std::vector<std::vector<uint32_t>>().swap(places_);
+  }
 
  private:
   void AddBlock();
 
   std::vector<std::vector<clsNote>> blocks_;
+  // Beside each block, the place of each of its events: kept apart from the record, which has no
+  // room to spare, so that an event costs four bytes more and not eight.
+  std::vector<std::vector<uint32_t>> places_;
   size_t nextBlock_ = 0;
 };
 
@@ -128,8 +146,26 @@ void AppendCopy(EventStore& store, NoteList& list, const clsNote& event);
 // One source line of one track with its label and jump markers.
 struct clsLine {
   int16_t lbl = -1;
-  std::string str;
   int16_t gotoLbl = -1;
+  // The loaded line it came from (an index into the conversion's SourceMap) and the column of the
+  // first character of `str` there, once comments are cut; before the text, so that the numbers
+  // fill one word.
+  uint32_t source = static_cast<uint32_t>(-1);
+  uint32_t column = 1;
+  std::string str;
+};
+
+// Where each line of a track's colOut came from, to find the place of any byte of its text.
+struct TrackTextPlaces {
+  std::vector<uint32_t> line;   // per colOut line: its clsLine in colLine
+  std::vector<uint32_t> start;  // per colOut line: where its text starts in preStr
+  // The key marker signs in force before colOut line `first` (0 where none), each kept from
+  // where they changed.
+  struct Signs {
+    uint32_t first = 0;
+    std::array<char, 7> sign{};
+  };
+  std::vector<Signs> signs;
 };
 
 // One track: its lines as read, its collected text, its events and the parser's running state.
@@ -156,6 +192,7 @@ struct clsTrack {
   // The track's text as analysed, and as rebuilt (blanks and line ends removed).
   std::string preStr;
   std::string postStr;
+  TrackTextPlaces places;
 
   // Sets the parser state to the start values of a track (octave 0 on "D" and "E").
   void ResetState();

@@ -28,7 +28,9 @@ class SharedText {
   ~SharedText() { Release(); }
 
   SharedText& operator=(const SharedText& other) {
-    if (this != &other) {
+    if ((word_ & other.word_ & 1) != 0) {  // both short, as nearly all are
+      word_ = other.word_;
+    } else if (this != &other) {
       Release();
       CopyFrom(other);
     }

@@ -103,7 +103,7 @@ void RunWork(Queue& queue, std::vector<TrackSlot>& slots, const TrackStep& work,
 void Collect(Conversion& conv, std::vector<TrackSlot>& slots) {
   for (auto& slot : slots) {
     for (const auto& message : slot.host.immediate) conv.host.ShowImmediate(message);
-    for (const auto& message : slot.conv->errors.Items()) conv.AddError(message);
+    for (const auto& message : slot.conv->errors.Items()) conv.errors.AddError(message);
     if (slot.failure) std::rethrow_exception(slot.failure);
   }
 }
@@ -112,7 +112,10 @@ void Collect(Conversion& conv, std::vector<TrackSlot>& slots) {
 
 void ForEachTrack(Conversion& conv, size_t count, const TrackStep& work, const TrackStep& first) {
   std::vector<TrackSlot> slots(count);
-  for (auto& slot : slots) slot.conv = conv.ForTrack(slot.host);
+  for (size_t i = 0; i < count; ++i) {
+    slots[i].conv = conv.ForTrack(slots[i].host);
+    if (conv.textPlacer) slots[i].conv->textPlace = conv.textPlacer(i);
+  }
   Queue queue(count);
   std::vector<std::thread> helpers;
   const size_t threads = ThreadCount(conv, count);

@@ -63,12 +63,13 @@ bool IsPlainNumber(std::string_view text) {
   return digits;
 }
 
-// Each reader below returns the start of a message ("...: ") on bad input, empty otherwise.
-using Problem = std::string;
+// Each reader below returns the message for bad input (the line is its last argument), none
+// otherwise.
+using Problem = MessageText;
 
-constexpr const char* kOutOfRange = "数値が範囲外です: ";
+constexpr MessageId kOutOfRange = MessageId::NumberOutOfRange;
 
-Problem TooManyValues() { return "定義の値が" + std::to_string(kMaxValuesPerLine) + "個を超えます: "; }
+Problem TooManyValues() { return {MessageId::DefinitionTooManyValues, {std::to_string(kMaxValuesPerLine)}}; }
 
 // The value list of a body: "," is a blank, "|" a value of its own, "15x3" three 15s.
 Problem ExpandValues(const std::string& body, TextList& values) {
@@ -83,9 +84,9 @@ Problem ExpandValues(const std::string& body, TextList& values) {
     }
     const std::string value = piece.substr(0, x);
     const std::string countText = piece.substr(x + 1);
-    if (!IsPlainNumber(countText)) return "繰り返し回数が数値ではありません: ";
+    if (!IsPlainNumber(countText)) return {MessageId::DefinitionRepeatNotNumber};
     const auto count = TryRoundToInt16(LeadingNumber(countText));
-    if (!count) return kOutOfRange;
+    if (!count) return {kOutOfRange};
     if (value.empty() || *count < 1) continue;
     // Checked before anything is allocated, so a typo cannot exhaust memory.
     if (values.size() + static_cast<size_t>(*count) > kMaxValuesPerLine) return TooManyValues();
@@ -96,20 +97,20 @@ Problem ExpandValues(const std::string& body, TextList& values) {
 
 // "@V" bodies: a start level, then steps that move a running level kept within 0..15.
 Problem ApplyRelativeVolume(TextList& values) {
-  if (values.empty()) return "相対音量の定義に値がありません: ";
+  if (values.empty()) return {MessageId::RelativeVolumeEmpty};
   auto read = [](const std::string& text, int32_t& out) -> Problem {
-    if (!IsPlainNumber(text)) return "相対音量の値が数値ではありません: ";
+    if (!IsPlainNumber(text)) return {MessageId::RelativeVolumeNotNumber};
     const auto n = TryRoundToInt16(LeadingNumber(text));
-    if (!n) return kOutOfRange;
+    if (!n) return {kOutOfRange};
     out = *n;
     return {};
   };
   int32_t level = 0;
-  if (Problem p = read(values[0], level); !p.empty()) return p;
+  if (Problem p = read(values[0], level)) return p;
   for (size_t i = 1; i < values.size(); ++i) {
     if (values[i] == "|") continue;
     int32_t step = 0;
-    if (Problem p = read(values[i], step); !p.empty()) return p;
+    if (Problem p = read(values[i], step)) return p;
     level = std::clamp(level + step, 0, 15);
     values[i] = Dec(level);
   }
@@ -121,16 +122,17 @@ Problem CheckDefinitionNumber(std::string_view head) {
   const std::string_view kind = DefinitionKindOf(head);
   if (kind.empty()) return {};
   const std::string arg = ReadNumberAfter(head, kind);
-  if (!arg.empty() && (arg[0] == '$' || arg[0] == 'x')) return "定義番号を読めません: ";
+  if (!arg.empty() && (arg[0] == '$' || arg[0] == 'x')) return {MessageId::DefinitionNumberUnreadable};
   const auto number = TryRoundToInt16(LeadingNumber(arg));
-  if (!number) return kOutOfRange;
+  if (!number) return {kOutOfRange};
   // Packed numbers are slots from 0 up, and events read numbers below 0 as direct values.
-  if (*number < 0 && IsPackedKind(kind)) return "定義番号が負の数です: ";
+  if (*number < 0 && IsPackedKind(kind)) return {MessageId::DefinitionNumberNegative};
   return {};
 }
 
-std::string PassUnchanged(Conversion& conv, const Problem& problem, const std::string& line) {
-  conv.AddError(problem + line);
+std::string PassUnchanged(Conversion& conv, Problem problem, const std::string& line) {
+  problem.args.push_back(line);
+  conv.Report(problem);
   return line;
 }
 
@@ -152,17 +154,16 @@ std::string ReadDefinitionLine(Conversion& conv, const std::string& line) {
   if (Contains(line, "@DPCM") || !Contains(line, "{") || !Contains(line, "}")) return line;
   const size_t open = line.find('{');
   const size_t close = line.find('}', open + 1);
-  if (close == std::string::npos) return PassUnchanged(conv, "定義行の「{」の後に「}」がありません: ", line);
+  if (close == std::string::npos) return PassUnchanged(conv, {MessageId::DefinitionNoClose}, line);
 
   std::string head = line.substr(0, open + 1);
   TextList values;
-  if (Problem p = ExpandValues(line.substr(open + 1, close - open - 1), values); !p.empty())
-    return PassUnchanged(conv, p, line);
+  if (Problem p = ExpandValues(line.substr(open + 1, close - open - 1), values)) return PassUnchanged(conv, p, line);
   if (StartsWith(head, "@V")) {
     head.replace(0, 2, "@v");
-    if (Problem p = ApplyRelativeVolume(values); !p.empty()) return PassUnchanged(conv, p, line);
+    if (Problem p = ApplyRelativeVolume(values)) return PassUnchanged(conv, p, line);
   }
-  if (Problem p = CheckDefinitionNumber(head); !p.empty()) return PassUnchanged(conv, p, line);
+  if (Problem p = CheckDefinitionNumber(head)) return PassUnchanged(conv, p, line);
 
   if (RegisterDefinition(conv, head, values)) return {};
   if (Contains(head, "DL")) return {};

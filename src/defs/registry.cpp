@@ -68,7 +68,7 @@ void Renumber(Conversion& conv, DefinitionRegistry& r, size_t kept) {
   for (size_t q : queue) {
     while (slot < n && taken[slot]) ++slot;
     if (slot > 32767) {
-      conv.AddError("定義が多すぎて番号を付け直せません: " + r[q]->sType);
+      conv.ReportAt(MessageId::TooManyDefinitions, {r[q]->sType}, MessagePlace{});
       return;
     }
     // A queued record still carries its own number when its turn comes; the holder moved is

@@ -157,14 +157,13 @@ void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCo
   // Each track made its own events, so no event is in two tracks.
   ForEachTrack(conv, Tracks.size(), [&](Conversion& trackConv, size_t i) {
     clsTrack& track = Tracks[i];
-    SeenEvents seen(track.colNote);  // an event listed twice still moves once
-    bool changed = false;
+    SeenEvents seen(track.colNote);    // an event listed twice still moves once
+    const clsNote* changed = nullptr;  // the first event whose number changed
     for (auto& event : track.colNote)
-      if (event && RemapEvent(*event, maps, seen, kAllFields)) changed = true;
+      if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event;
     // A track that keeps its source text cannot follow the new numbers.
     if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
-      trackConv.AddError("トラック" + track.Trk + "の定義番号が変わりました。CompileTrackに" + track.Trk +
-                         "を加えてください");
+      trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {std::string(track.Trk)}, *changed);
   });
 }
 

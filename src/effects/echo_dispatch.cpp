@@ -27,8 +27,11 @@ int16_t SaturateToInt16(double x) {
 
 }  // namespace
 
-std::string DelayDefinitionError(int16_t DL) {
-  return "定義エラー！\r\n\r\n@DL" + Dec(DL) + " が正しく定義されていません。";
+void clsDelay::ReportAtGroup(Conversion& conv, MessageId id, std::vector<std::string> args) const {
+  if (colNote.empty() || !colNote.front())
+    conv.ReportAt(id, std::move(args), MessagePlace{});
+  else
+    conv.ReportAt(id, std::move(args), *colNote.front());
 }
 
 std::optional<int16_t> EchoVolume(const std::string& strVol) {
@@ -85,11 +88,11 @@ EchoSetting ReadEchoSetting(const Conversion& conv, int16_t DL) {
 void clsDelay::DelayMake(Conversion& conv, const EchoSetting& s) {
   if (!s.defined) return;
   if (!s.wellFormed) {
-    conv.AddError(DelayDefinitionError(DL));
+    ReportAtGroup(conv, MessageId::EchoDefinitionError, {Dec(DL)});
     return;
   }
   // SetVol saturates a volume beyond 16 bits; the user hears of it once per group here.
-  if (s.volNumber) conv.ToInt16(*s.volNumber, s.vol);
+  if (s.volNumber && !TryRoundToInt16(*s.volNumber)) ReportAtGroup(conv, MessageId::NumberOutOfRange, {s.vol});
   if (s.mode == EchoSetting::Mode::Quantize) {
     DelayMake_Quantize(conv, s.wait, s.echoVolume);
   } else if (s.mode == EchoSetting::Mode::Plain) {
@@ -108,6 +111,7 @@ void clsTrack::Delay(Conversion& conv) {
     settings.push_back(ReadEchoSetting(conv, DL));
     return settings.back();
   };
+  EchoLengthTexts lengthTexts;
   NoteList rebuilt;
   rebuilt.reserve(colNote.size());
   for (size_t i = 0; i < colNote.size();) {
@@ -123,6 +127,7 @@ void clsTrack::Delay(Conversion& conv) {
       group.iStart = static_cast<int32_t>(i + 1);
       group.iEnd = static_cast<int32_t>(end);
       group.DL = dl;
+      group.lengthTexts = &lengthTexts;
       group.colNote.assign(first, last);
       group.DelayMake(conv, settingOf(dl));
       noteStore.Adopt(std::move(group.noteStore));

@@ -8,10 +8,10 @@ namespace vivivav {
 // length leaves no unit step, so such a group stays as written, with a message.
 void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t DelayCut,
                                 std::optional<int16_t> echoVolume) {
-  if (DelayWait <= 0) return conv.AddError("エコーの遅れが0以下です: " + DelayName(DL));
-  if (DelayCut <= 0) return conv.AddError("エコーの切る長さが0以下です: " + DelayName(DL));
+  if (DelayWait <= 0) return ReportAtGroup(conv, MessageId::EchoDelayNotPositive, {DelayName(DL)});
+  if (DelayCut <= 0) return ReportAtGroup(conv, MessageId::EchoCutNotPositive, {DelayName(DL)});
   std::vector<EchoNote> notes = GroupNotes(colNote);
-  if (HasNoteWithoutLength(notes)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
+  if (HasNoteWithoutLength(notes)) return ReportAtGroup(conv, MessageId::EchoNoteWithoutLength, {DelayName(DL)});
   NumberGroupEvents(colNote);
   const int32_t U = NotesGcd(Gcd(DelayCut, DelayWait), notes);
   const int64_t cutSteps = DelayCut / U;

@@ -16,14 +16,14 @@ int64_t CutSteps(int16_t Q, int64_t cnt) {
 }
 
 // Why the group cannot be cut into eighths of its notes' common step; empty when it can.
-std::string QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes, int32_t DelayWait, int32_t U) {
-  if (U <= 0) return "エコーの単位が短すぎます: " + DelayName(g.DL);
+MessageText QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes, int32_t DelayWait, int32_t U) {
+  if (U <= 0) return {MessageId::EchoUnitTooShort, {DelayName(g.DL)}};
   if (DelayWait % U != 0 ||
       std::any_of(notes.begin(), notes.end(), [&](const EchoNote& A) { return A.ticks % U != 0; }))
-    return "エコーの単位で割り切れない長さがあります: " + DelayName(g.DL);
+    return {MessageId::EchoUnitNotDividing, {DelayName(g.DL)}};
   for (const auto& A : notes)
-    if (A.note->Q < 0 || A.note->Q > 8) return "エコーのqが範囲外です: q" + Dec(A.note->Q);
-  return "";
+    if (A.note->Q < 0 || A.note->Q > 8) return {MessageId::EchoQuantizeOutOfRange, {Dec(A.note->Q)}};
+  return {};
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ std::string QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes,
 void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume) {
   std::vector<EchoNote> notes = GroupNotes(colNote);
   if (notes.empty()) return NumberGroupEvents(colNote);
-  if (HasNoteWithoutLength(notes)) return conv.AddError("エコーの中に長さ0以下の音があります: " + DelayName(DL));
+  if (HasNoteWithoutLength(notes)) return ReportAtGroup(conv, MessageId::EchoNoteWithoutLength, {DelayName(DL)});
   const int32_t U = NotesGcd(notes.front().ticks, notes) / 8;
-  if (std::string fault = QuantizeFault(*this, notes, DelayWait, U); !fault.empty()) return conv.AddError(fault);
+  if (MessageText fault = QuantizeFault(*this, notes, DelayWait, U)) return ReportAtGroup(conv, fault.id, fault.args);
   NumberGroupEvents(colNote);
   for (auto& A : notes) {
     const int64_t cnt = A.ticks / U;

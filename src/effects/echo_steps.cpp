@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "effects/echo.h"
 #include "music/length.h"
@@ -87,28 +88,7 @@ void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVol
   step.v = echoVolume.value_or(echo.v);
 }
 
-// TicksToLength as a text, remembered per length for one group: a group joins many notes of few
-// lengths.
-class LengthTexts {
- public:
-  const SharedText& Of(int32_t ticks) {
-    // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
-    Slot& slot = slots_[(static_cast<uint32_t>(ticks) * 2654435761u) >> (32 - kBits)];
-    if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
-    return slot.text;
-  }
-
- private:
-  static constexpr unsigned kBits = 5;
-  struct Slot {
-    bool made = false;
-    int32_t ticks = 0;
-    SharedText text;
-  };
-  std::array<Slot, size_t{1} << kBits> slots_;
-};
-
-NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, LengthTexts& lengths) {
+NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, EchoLengthTexts& lengths) {
   NotePtr note = store.Make();
   last.src->Copyto(*note);
   note->Note = last.Note;
@@ -158,7 +138,8 @@ class GroupOutput {
 // pitch, volume and event are.
 class StepJoiner {
  public:
-  StepJoiner(EventStore& store, GroupOutput& out, int32_t unit) : store_(store), out_(out), unit_(unit) {}
+  StepJoiner(EventStore& store, GroupOutput& out, int32_t unit, EchoLengthTexts& lengths)
+      : store_(store), out_(out), unit_(unit), lengths_(lengths) {}
   void Add(const StepRun& piece, int64_t count) {
     if (open_ && !(piece.Note == last_.Note && piece.Oct == last_.Oct && piece.v == last_.v && piece.id == last_.id))
       Flush();
@@ -177,7 +158,7 @@ class StepJoiner {
   EventStore& store_;
   GroupOutput& out_;
   int32_t unit_;
-  LengthTexts lengths_;
+  EchoLengthTexts& lengths_;
   bool open_ = false;
   StepRun last_;
   int64_t steps_ = 0;
@@ -204,6 +185,13 @@ void FillAndJoin(const StepRuns& melody, int64_t waitSteps, std::optional<int16_
 }
 
 }  // namespace
+
+const SharedText& EchoLengthTexts::Of(int32_t ticks) {
+  // Tick counts are mostly multiples of large powers of two: mix them before taking a slot.
+  Slot& slot = slots_[(static_cast<uint32_t>(ticks) * 2654435761u) >> (32 - kBits)];
+  if (!slot.made || slot.ticks != ticks) slot = {true, ticks, SharedText(TicksToLength(ticks))};
+  return slot.text;
+}
 
 std::string DelayName(int16_t DL) { return "@DL" + Dec(DL); }
 
@@ -232,7 +220,9 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
   if (melody.empty()) return;
   // A silent run is split where an echo run ends: at most one more piece per run, and one for the wait.
   GroupOutput out(group.colNote, 2 * melody.size() + 1);
-  StepJoiner join(group.noteStore, out, unit);
+  std::optional<EchoLengthTexts> own;
+  EchoLengthTexts& lengths = group.lengthTexts ? *group.lengthTexts : own.emplace();
+  StepJoiner join(group.noteStore, out, unit, lengths);
   FillAndJoin(melody, waitSteps, echoVolume, join);
   join.Flush();
   group.colNote = out.Finish();

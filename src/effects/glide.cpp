@@ -60,17 +60,18 @@ int16_t NotePeriod(int16_t n) {
 
 int16_t PeriodDiff(int16_t a, int16_t b) { return static_cast<int16_t>(NotePeriod(a) - NotePeriod(b)); }
 
-std::string GlideFault(const clsNote& S) {
-  if (!S.IsNote()) return "ポルタメントの前が音ではありません: " + EventText(S);
-  if (!LengthInRange(S.lLen())) return "ポルタメントの音の長さが範囲外です: " + S.Note + S.OutLen();
+MessageText GlideFault(const clsNote& S) {
+  using enum MessageId;
+  if (!S.IsNote()) return {GlideNotAfterNote, {EventText(S)}};
+  if (!LengthInRange(S.lLen())) return {GlideNoteLengthOutOfRange, {S.Note + S.OutLen()}};
   const int16_t por = S.lPORLen();
   if (por > 0 && !LengthInRange(por)) return PorLengthMessage(S);
   if (!LenFrames(S.Tempo, static_cast<int16_t>(S.lLen())) || (por > 0 && !LenFrames(S.Tempo, por)))
-    return "ポルタメントのテンポが正しくありません: " + S.Tempo;
-  return "";
+    return {GlideTempoInvalid, {std::string(S.Tempo)}};
+  return {};
 }
 
-std::string PorLengthMessage(const clsNote& S) { return "ポルタメントの長さが範囲外です: POR" + S.POR; }
+MessageText PorLengthMessage(const clsNote& S) { return {MessageId::GlideLengthOutOfRange, {std::string(S.POR)}}; }
 
 namespace {
 

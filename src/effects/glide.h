@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/envelope.h"
+#include "core/message_catalog.h"
 #include "core/note.h"
 
 namespace vivivav {
@@ -18,10 +19,10 @@ std::optional<int16_t> LenFrames(std::string_view tempo, int16_t length);
 int16_t NotePeriod(int16_t n);
 int16_t PeriodDiff(int16_t a, int16_t b);
 // Why no glide can start from S, as the message for the user; empty when one can.
-std::string GlideFault(const clsNote& S);
+MessageText GlideFault(const clsNote& S);
 // The message for a POR out of range: a fault above a whole note, a warning below 0 ticks,
 // where the glide is built as for POR0.
-std::string PorLengthMessage(const clsNote& S);
+MessageText PorLengthMessage(const clsNote& S);
 // A glide: `hold` frames on the first note, then the change of period `d` in `steps` frames.
 struct GlideShape {
   int32_t hold = 0;

@@ -81,7 +81,9 @@ class KnownNumbers {
 
 // The number of the glide's envelope in the registry, which takes it in when no entry has its
 // values yet; nothing when the registry has no room for it.
-std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, KnownNumbers& known) {
+// A full registry is said at once, at the "*" of the glide that found no room.
+std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide, KnownNumbers& known,
+                                      const clsNote& marker) {
   if (auto number = known.Find(glide)) return number;
   DefinitionRegistry& reg = conv.session.kept.EP;
   bool found = false;
@@ -91,7 +93,7 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
     return n;
   }
   if (n >= kEnvelopeNumbers) {
-    conv.host.ShowImmediate("EPの登録限界！");
+    conv.host.ShowImmediate(MakeMessage(MessageId::EnvelopeRegistryFull, {}, conv.EventPlace(marker)));
     return std::nullopt;
   }
   EnvelopePtr added = GlideEnvelope(glide);
@@ -138,7 +140,7 @@ void TrackGlides::JoinAll() {
     uint32_t next = k + 1;
     while (next < events.size() && !events[next]) ++next;
     if (k == 0 || next == events.size()) {
-      messages_.push_back("ポルタメントの前か後に音がありません: トラック" + track_->Trk);
+      messages_.push_back({{MessageId::PortamentoWithoutNote, {std::string(track_->Trk)}}, events[k]});
       continue;
     }
     clsNote& S = *events[k - 1];
@@ -147,20 +149,21 @@ void TrackGlides::JoinAll() {
     // rest): leave it as written.
     const bool tie = T.CheckNote(S);
     if (!tie && (S.Note == "r" || T.Note == "r")) {
-      messages_.push_back("休符にはポルタメントをかけられません: " + S.Note + S.OutLen() + "*" + T.Note + T.OutLen());
+      messages_.push_back(
+          {{MessageId::PortamentoOnRest, {S.Note + S.OutLen() + "*" + T.Note + T.OutLen()}}, events[k]});
       continue;
     }
     std::optional<GlideShape> shape;
     if (!tie) {
       shape = GlideShapeOf(S, T, memo);
       if (!shape) {
-        messages_.push_back(GlideFault(S));
+        messages_.push_back({GlideFault(S), events[k]});
         continue;
       }
     }
     joined_.push_back({&S, S.Length, S.Note, S.Oct, k, next, nullptr, nullptr, shape, messages_.size()});
     // Said once the glide is numbered, so a glide taken back for want of room says nothing.
-    if (shape && memo.PorLen(S) < 0) messages_.push_back(PorLengthMessage(S));
+    if (shape && memo.PorLen(S) < 0) messages_.push_back({PorLengthMessage(S), events[k]});
     if (shape && shape->IsJump()) {
       S.Note = T.Note;
       S.Oct = T.Oct;
@@ -176,13 +179,16 @@ void TrackGlides::Number(Conversion& conv) {
   KnownNumbers known;
   size_t said = 0;
   auto sayUpTo = [&](size_t end) {
-    for (; said < end; ++said) conv.AddError(messages_[said]);
+    for (; said < end; ++said) {
+      const Said& m = messages_[said];
+      conv.ReportAt(m.text.id, m.text.args, *m.at);
+    }
   };
   for (size_t j = 0; j < joined_.size(); ++j) {
     Joined& g = joined_[j];
     sayUpTo(g.messagesBefore);
     if (!g.shape) continue;
-    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, known);
+    const std::optional<int16_t> n = EnvelopeNumber(conv, *g.shape, known, *g.markerEvent);
     if (!n) {
       TakeBackFrom(j);
       return;
@@ -216,7 +222,7 @@ void TrackGlides::TakeBackFrom(size_t first) {
 void TrackGlides::CloseUp() {
   if (kept_) CloseUpEmptied(track_->colNote);
   std::vector<Joined>().swap(joined_);
-  std::vector<std::string>().swap(messages_);
+  std::vector<Said>().swap(messages_);
   kept_ = false;
 }
 

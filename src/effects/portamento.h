@@ -48,7 +48,12 @@ class TrackGlides {
 
   clsTrack* track_ = nullptr;
   std::vector<Joined> joined_;
-  std::vector<std::string> messages_;
+  // A message to say once the glides before it have their numbers, at the "*" it is about.
+  struct Said {
+    MessageText text;
+    const clsNote* at;
+  };
+  std::vector<Said> messages_;
   bool kept_ = false;           // some glide stayed joined
   std::exception_ptr failure_;  // what stopped Join, raised again once Number is through
 };

@@ -192,7 +192,7 @@ class Cutter {
       if (!hit) {
         clsNote e = fresh_;
         e.str = text_.substr(lo, hi - lo);
-        Keep(std::move(e));
+        Keep(std::move(e), lo);
         return;
       }
       const Task apply = CommandAt(hit->row, hit->pos, hi);
@@ -240,20 +240,22 @@ class Cutter {
         }
         e.str = whole;
       }
-      Keep(std::move(e));
+      Keep(std::move(e), task.lo);
       return;
     }
     const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) {
+      conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
       ChangeTrackState(conv_, track_, f.change, f.command, a);
+      conv_.hereInText = false;
       fresh_.Init(track_);
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
     const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
     if (!note && !commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.Make(fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(static_cast<uint32_t>(task.lo), fresh_));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     if (note) {
       e.Note = f.command;
@@ -313,9 +315,9 @@ class Cutter {
     return length.defined != 0;
   }
 
-  void Keep(clsNote&& e) {
+  void Keep(clsNote&& e, size_t at) {
     if (!e.HasText()) return;
-    events_.push_back(track_.noteStore.Make(std::move(e)));
+    events_.push_back(track_.noteStore.MakeAt(static_cast<uint32_t>(at), std::move(e)));
     if (!events_.back()->Note.empty()) NoteLength(*events_.back(), events_.size() - 1);
   }
 
@@ -340,7 +342,9 @@ class Cutter {
 // share now.
 void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const std::vector<TupletSpan>& tuplets) {
   const NoteList& events = parsed.events;
-  const auto report = [&](const clsNote& e) { conv.AddError("音長を計算できません: " + e.Note + e.OutLen()); };
+  const auto report = [&](const clsNote& e) {
+    conv.ReportAt(MessageId::LengthNotComputable, {e.Note + e.OutLen()}, e);
+  };
   const std::vector<size_t>& undefined = parsed.undefinedLengths;
   size_t next = 0;
   for (const TupletSpan& t : tuplets) {
@@ -382,13 +386,17 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
 // together once the blanks are gone (a tab between them keeps them), in one pass that copies the
 // runs between such characters whole.
-std::string CollectedText(const TextList& lines) {
+// `starts` receives where each line's text starts in the result, and then where the last ends.
+std::string CollectedText(const TextList& lines, std::vector<uint32_t>& starts) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
   std::string text;
   text.reserve(size);
+  starts.clear();
+  starts.reserve(lines.size());
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
+    starts.push_back(static_cast<uint32_t>(text.size()));
     size_t run = 0;  // where the current run of plain characters starts
     for (size_t i = 0; i < line.size(); ++i) {
       const char ch = line[i];
@@ -412,6 +420,7 @@ std::string CollectedText(const TextList& lines) {
       previous = line.back();
     }
   }
+  starts.push_back(static_cast<uint32_t>(text.size()));  // where the last line ends
   return text;
 }
 
@@ -419,7 +428,7 @@ std::string CollectedText(const TextList& lines) {
 
 void clsTrack::Analysis(Conversion& conv) {
   ResetState();
-  preStr = CollectedText(colOut);
+  preStr = CollectedText(colOut, places.start);
   ParsedText parsed = ParseText(conv, *this, preStr);
   const std::vector<TupletSpan> tuplets = ResolveTuplets(conv, parsed.events, parsed.brackets);
   ReportUndefinedLengths(conv, parsed, tuplets);

@@ -33,16 +33,16 @@ std::optional<int16_t> Argument16(Conversion& conv, std::string_view command, st
                                   bool reportEmpty = true) {
   const auto text = [&] { return std::string(command).append(a); };
   if (a.empty()) {
-    if (reportEmpty) conv.AddError("数値ではありません: " + text());
+    if (reportEmpty) conv.Report(MessageId::NotANumber, {text()});
     return std::nullopt;
   }
   auto value = WholeInteger(a);
   if (!value) {
-    conv.AddError("数値ではありません: " + text());
+    conv.Report(MessageId::NotANumber, {text()});
     return std::nullopt;
   }
   if (!Fits16(*value + offset)) {
-    conv.AddError("数値が範囲外です: " + text());
+    conv.Report(MessageId::NumberOutOfRange, {text()});
     return std::nullopt;
   }
   return static_cast<int16_t>(*value + offset);
@@ -58,7 +58,7 @@ void StepVolume(Conversion& conv, clsTrack& t, std::string_view command, std::st
   auto amount = TryRoundToInt16(LeadingNumber(a));
   int64_t next = amount ? t.v + sign * int64_t{MaxOf(*amount, 1)} : int64_t{1} << 40;
   if (!Fits16(next)) {
-    conv.AddError("数値が範囲外です: " + std::string(command).append(a));
+    conv.Report(MessageId::NumberOutOfRange, {std::string(command).append(a)});
     return;
   }
   t.v = static_cast<int16_t>(next);
@@ -67,7 +67,7 @@ void StepVolume(Conversion& conv, clsTrack& t, std::string_view command, std::st
 void StepOctave(Conversion& conv, clsTrack& t, std::string_view command, int step) {
   int64_t next = int64_t{t.Oct} + step;
   if (!Fits16(next)) {
-    conv.AddError("数値が範囲外です: " + std::string(command));
+    conv.Report(MessageId::NumberOutOfRange, {std::string(command)});
     return;
   }
   t.Oct = static_cast<int16_t>(next);

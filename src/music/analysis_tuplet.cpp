@@ -83,7 +83,7 @@ bool ShareOut(Conversion& conv, Shares& shares, NoteList& events, size_t open, s
   const std::optional<SharedText>* share = nullptr;
   if (count <= std::numeric_limits<int16_t>::max()) share = &shares.Of(static_cast<int16_t>(count), whole);
   if (!share || !*share) {
-    conv.AddError("連符の長さを割り切れません: " + whole);
+    conv.ReportAt(MessageId::TupletNotDivisible, {whole}, *events[open]);
     return false;
   }
   for (size_t i = open + 1; i < close; ++i)
@@ -103,13 +103,14 @@ std::vector<TupletSpan> ResolveTuplets(Conversion& conv, NoteList& events, const
     if (i < from || !IsOpen(*events[i])) continue;
     const ptrdiff_t close = b.closeOf[k];
     if (close == kNone) {
-      conv.AddError("連符が閉じていません: " + Utf8Prefix(WrittenText(events, i, events.size() - 1), 40));
+      conv.ReportAt(MessageId::TupletNotClosed, {Utf8Prefix(WrittenText(events, i, events.size() - 1), 40)},
+                    *events[i]);
       continue;
     }
     const size_t c = b.at[static_cast<size_t>(close)];
     from = c + 1;
     if (b.nested[k]) {
-      conv.AddError("連符の入れ子には対応していません: " + WrittenText(events, i, c));
+      conv.ReportAt(MessageId::TupletNested, {WrittenText(events, i, c)}, *events[i]);
       continue;  // the whole group stays as written
     }
     if (ShareOut(conv, shares, events, i, c)) resolved.push_back({i, c});

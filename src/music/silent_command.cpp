@@ -69,7 +69,7 @@ bool WritesNothing(const clsNote& n) {
   if (IsStateCommand(text)) return true;
   if (HoldsStateLetter(text) && HoldsStateCommand(text)) {
     // "@t1,150" or "@q2" merely contain a state word and are written as themselves.
-    if (!StartsWithTableCommand(text)) throw ConversionStop("あるのか･･･");
+    if (!StartsWithTableCommand(text)) throw ConversionStop(MessageId::StopStateCommand);
     return false;
   }
   return (n.Trk == "D" || n.Trk == "E") && n.str == "K";

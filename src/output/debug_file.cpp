@@ -21,7 +21,7 @@ void clsTrack::DebugFileOut(Conversion& conv, const std::string& FileName) {
   }
   std::string error;
   if (!WriteTextFileAtomic(FileName, lines, OutputEncodingFor(conv.inputEncoding), error))
-    conv.AddError("解析ファイルを書き込めません: " + FileName + " (" + error + ")");
+    conv.ReportAt(MessageId::AnalysisFileUnwritable, {FileName, error}, MessagePlace{});
 }
 
 }  // namespace vivivav

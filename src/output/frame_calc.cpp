@@ -39,14 +39,14 @@ struct LoopLevel {
 int64_t LoopCount(Conversion& conv, const clsNote& close) {
   const std::string_view a = close.Val1;
   if (a.empty()) {
-    conv.AddError("ループ回数がありません: ]");
+    conv.ReportAt(MessageId::LoopCountMissing, {}, close);
     return 2;
   }
   const size_t digits = a[0] == '+' ? 1 : 0;
   const bool plain =
       a.size() > digits && std::all_of(a.begin() + digits, a.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   if (!plain) {
-    conv.AddError("ループ回数が正しくありません: ]" + std::string(a));
+    conv.ReportAt(MessageId::LoopCountInvalid, {std::string(a)}, close);
     return 2;
   }
   int64_t n = 0;
@@ -156,7 +156,7 @@ class FramePass {
 
   void Close(const clsNote& e) {
     if (levels_.empty()) {
-      conv_.AddError("対応する[がありません: ]" + e.Val1);
+      conv_.ReportAt(MessageId::LoopCloseWithoutOpen, {std::string(e.Val1)}, e);
       return;
     }
     const LoopLevel level = levels_.back();
@@ -188,7 +188,7 @@ class FramePass {
   int32_t FarPosition(int64_t ticks) {
     if (!reported_ && std::llabs(ticks / kTicksPerPosition) > std::numeric_limits<int32_t>::max()) {
       reported_ = true;
-      conv_.AddError("数値が範囲外です: 曲の長さ " + Dec(ticks / kWholeNoteTicks) + "小節");
+      conv_.ReportAt(MessageId::SongLengthOutOfRange, {Dec(ticks / kWholeNoteTicks)}, MessagePlace{});
     }
     return TicksToPosition(ticks);
   }

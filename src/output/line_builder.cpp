@@ -61,7 +61,7 @@ const clsNote* LastNoteOfLoop(const NoteList& events, const std::vector<uint8_t>
 // first pass however the body ends.
 void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::vector<uint8_t>& flags,
                             const Loop& loop) {
-  if (loop.close == kUnclosed) throw ConversionStop("なんで？");
+  if (loop.close == kUnclosed) throw ConversionStop(MessageId::StopLoopUnpaired);
   const clsNote& open = *events[loop.open];
   const size_t close = static_cast<size_t>(loop.close);
   const clsNote* last = LastNoteOfLoop(events, flags, loop.open, close);
@@ -152,7 +152,7 @@ class Compactor {
 int64_t MeasuresPerLine(Conversion& conv) {
   const int64_t iMeas = conv.settings().iMeas;
   if (iMeas >= 1) return iMeas;
-  conv.AddError("iMeasが1未満のため1小節ごとに区切ります: iMeas=" + Dec(iMeas));
+  conv.ReportAt(MessageId::MeasuresPerLineBelowOne, {Dec(iMeas)}, MessagePlace{});
   return 1;
 }
 
@@ -177,7 +177,7 @@ void clsTrack::MakecolOut(Conversion& conv) {
   // The stop further on names no place; the message says which loop was left open.
   for (const Loop& loop : loops) {
     if (loop.close == kUnclosed) {
-      conv.AddError("ループが閉じていません: " + colNote[loop.open]->str);
+      conv.ReportAt(MessageId::LoopNotClosed, {std::string(colNote[loop.open]->str)}, *colNote[loop.open]);
       break;
     }
   }

@@ -1,7 +1,9 @@
 #include "source/loader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -29,8 +31,7 @@ bool WithinIncludeBudget(IncludeStack& stack, const std::string& name) {
   if (stack.included < kMaxIncludes && stack.includedBytes <= kMaxIncludedBytes) return true;
   if (!stack.overReported) {
     stack.overReported = true;
-    stack.conv.AddError("#INCLUDEが多すぎます: " + name + " (" + Dec(kMaxIncludes) + "回、" +
-                        Dec(kMaxIncludedBytes >> 20) + "MBまで)");
+    stack.conv.Report(MessageId::IncludeTooMany, {name, Dec(kMaxIncludes), Dec(kMaxIncludedBytes >> 20)});
   }
   return false;
 }
@@ -73,7 +74,19 @@ bool IsIncludeLine(std::string_view line) {
 
 std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
 
-TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name);
+TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name, uint32_t file);
+
+// How messages name a file that was opened as `opened`: as opened, or relative to the current
+// directory when it lies below it.
+std::string DisplayName(const fs::path& opened) {
+  if (opened.is_relative()) return PathToUtf8(opened.lexically_normal());
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return PathToUtf8(opened);
+  const fs::path relative = opened.lexically_normal().lexically_relative(here);
+  if (relative.empty() || *relative.begin() == "..") return PathToUtf8(opened);
+  return PathToUtf8(relative);
+}
 
 // The places an include name may be found: the current directory first, then beside the
 // including file (a song opened from another folder still finds its includes).
@@ -96,6 +109,7 @@ std::string PlacesText(const std::vector<fs::path>& places) {
 
 void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path& dir, TextList& out) {
   Conversion& conv = stack.conv;
+  using enum MessageId;
   std::vector<fs::path> places = IncludePlaces(name, dir);
   const fs::path* found = nullptr;
   for (const auto& p : places) {
@@ -107,18 +121,18 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   }
   if (!found) {
     for (const auto& p : places) conv.host.SourceFileUsed(PathToUtf8(p));  // creating it is a change
-    conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText(places) + ")");
+    conv.Report(IncludeNotFound, {name, PlacesText(places)});
     return;
   }
   fs::path canonical = CanonicalOf(*found);
   for (const auto& f : stack.files) {
     if (f == canonical) {
-      conv.AddError("#INCLUDEが循環しています: " + name);
+      conv.Report(IncludeCycle, {name});
       return;
     }
   }
   if (stack.files.size() >= kMaxIncludeDepth) {
-    conv.AddError("#INCLUDEの入れ子が深すぎます: " + name + " (" + Dec(kMaxIncludeDepth) + "段まで)");
+    conv.Report(IncludeTooDeep, {name, Dec(kMaxIncludeDepth)});
     return;
   }
   if (!WithinIncludeBudget(stack, name)) return;
@@ -127,46 +141,56 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   ++stack.included;
   stack.includedBytes += r.text.size();
   if (!r.ok) {
-    conv.AddError("#INCLUDEのファイルを開けません: " + name + " (" + PlacesText({*found}) + ": " + r.error + ")");
+    conv.Report(IncludeUnreadable, {name, PlacesText({*found}), r.error});
     return;
   }
   conv.sourceFiles.push_back(PathToUtf8(*found));
   stack.files.push_back(canonical);
-  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path(), name);
+  const std::optional<SourcePlace> herePlace = conv.herePlace;
+  const uint32_t file = conv.sources->AddFile(DisplayName(*found));
+  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path(), name, file);
+  conv.herePlace = herePlace;
   stack.files.pop_back();
   out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
-TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name) {
-  TextList out;
-  bool blockComment = false;  // each file has its own
-  const bool expandIncludes = stack.conv.settings().Include == 1;
-  for (auto& rawLine : raw) {
-    std::string line = StripComments(std::move(rawLine), blockComment);
-    if (IsBlank(line)) continue;
-    if (expandIncludes && IsIncludeLine(line)) {
-      std::string name = IncludeName(line);
-      if (!name.empty()) AppendInclude(stack, name, dir, out);
-      continue;
-    }
-    out.push_back(std::move(line));
+// Where a block comment was cut out of a line: the pieces of the line that are left, each at
+// its byte in the cut line and in the line as written.
+struct BytePiece {
+  size_t at, raw;
+};
+
+void ErasePieces(std::vector<BytePiece>& pieces, size_t pos, size_t n) {
+  size_t rawAfter = 0;  // the byte of the written line that now stands at `pos`
+  for (const auto& p : pieces)
+    if (p.at <= pos + n) rawAfter = p.raw + (pos + n - p.at);
+  std::vector<BytePiece> kept;
+  for (const auto& p : pieces) {
+    if (p.at < pos)
+      kept.push_back(p);
+    else if (p.at > pos + n)
+      kept.push_back({p.at - n, p.raw});
   }
-  // Everything after a forgotten "*/" is gone; say so rather than lose the rest of a song quietly.
-  if (blockComment) stack.conv.AddError("コメントが閉じていません: " + name);
-  return out;
+  kept.push_back({pos, rawAfter});
+  std::sort(kept.begin(), kept.end(), [](const BytePiece& a, const BytePiece& b) { return a.at < b.at; });
+  pieces = std::move(kept);
 }
 
-}  // namespace
-
-std::string StripComments(std::string line, bool& blockComment) {
+// The comments cut as StripComments does; with `pieces`, the pieces of the line left are noted
+// there, and `openAt` becomes the byte of a "/*" left open.
+std::string CutComments(std::string line, bool& blockComment, std::vector<BytePiece>* pieces, size_t* openAt) {
   // The line comment is cut first, so a ";" inside a block comment hides a "*/" after it.
   if (size_t semi = line.find(';'); semi != std::string::npos) line.resize(semi);
   for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', tab + 1)) line[tab] = ' ';
+  const auto erase = [&](size_t pos, size_t n) {
+    if (pieces) ErasePieces(*pieces, pos, n);
+    line.erase(pos, n);
+  };
   while (true) {
     if (blockComment) {
       size_t close = line.find("*/");
       if (close == std::string::npos) return {};
-      line.erase(0, close + 2);
+      erase(0, close + 2);
       blockComment = false;
       continue;
     }
@@ -174,12 +198,85 @@ std::string StripComments(std::string line, bool& blockComment) {
     if (open == std::string::npos) return line;
     size_t close = line.find("*/", open + 2);
     if (close == std::string::npos) {
+      if (openAt) *openAt = open;
       line.resize(open);
       blockComment = true;
       return line;
     }
-    line.erase(open, close + 2 - open);
+    erase(open, close + 2 - open);
   }
+}
+
+// The byte of the written line that stands at byte `at` of the cut one.
+size_t RawByte(const std::vector<BytePiece>& pieces, size_t at) {
+  size_t raw = at;
+  for (const auto& p : pieces)
+    if (p.at <= at) raw = p.raw + (at - p.at);
+  return raw;
+}
+
+// CutComments, noting which columns of the cut line stand where in the written one; `opened`
+// becomes the column in the file of a "/*" that stays open past the line.
+std::string StripCommentsWithColumns(const std::string& raw, bool& blockComment, std::vector<ColumnPiece>& columns,
+                                     uint32_t& opened) {
+  std::vector<BytePiece> pieces{{0, 0}};
+  size_t openAt = std::string::npos;
+  std::string line = CutComments(raw, blockComment, &pieces, &openAt);
+  const auto fileColumn = [&](size_t at) {
+    return CodePoints(std::string_view(raw).substr(0, RawByte(pieces, at))) + 1;
+  };
+  if (openAt != std::string::npos) opened = fileColumn(openAt);
+  for (const auto& p : pieces)
+    if (p.at <= line.size())
+      columns.push_back({CodePoints(std::string_view(line).substr(0, p.at)) + 1, fileColumn(p.at)});
+  return line;
+}
+
+// The column of the first character that is no blank (1 for a blank line).
+uint32_t FirstColumn(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  return first == std::string_view::npos ? 1 : CodePoints(line.substr(0, first)) + 1;
+}
+
+TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name, uint32_t file) {
+  TextList out;
+  Conversion& conv = stack.conv;
+  SourceMap& map = *conv.sources;
+  bool blockComment = false;  // each file has its own
+  SourcePlace commentOpen;    // where the comment left open starts
+  const bool expandIncludes = conv.settings().Include == 1;
+  for (size_t n = 0; n < raw.size(); ++n) {
+    std::string& rawLine = raw[n];
+    std::vector<ColumnPiece> columns;
+    // Only a block comment moves the columns: the ";" cut is at the end and a tab is one column.
+    const bool moves = blockComment || rawLine.find("/*") != std::string::npos;
+    uint32_t opened = 0;
+    std::string line = moves ? StripCommentsWithColumns(rawLine, blockComment, columns, opened)
+                             : StripComments(std::move(rawLine), blockComment);
+    const LineOrigin origin{file, static_cast<uint32_t>(n + 1)};
+    if (opened != 0) commentOpen = SourcePlace{map.files[file], origin.line, opened};
+    if (IsBlank(line)) continue;
+    if (expandIncludes && IsIncludeLine(line)) {
+      std::string name = IncludeName(line);
+      // The include's messages stand at its line, which is no loaded line of its own.
+      conv.herePlace = map.PlaceOf(origin, columns.empty() ? nullptr : &columns, FirstColumn(line));
+      if (!name.empty()) AppendInclude(stack, name, dir, out);
+      conv.herePlace.reset();
+      continue;
+    }
+    if (!columns.empty()) map.pieces[static_cast<uint32_t>(map.lines.size())] = columns;
+    map.lines.push_back(origin);
+    out.push_back(std::move(line));
+  }
+  // Everything after a forgotten "*/" is gone; say so rather than lose the rest of a song quietly.
+  if (blockComment) conv.ReportAt(MessageId::CommentNotClosed, {name}, MessagePlace{commentOpen, {}, {}});
+  return out;
+}
+
+}  // namespace
+
+std::string StripComments(std::string line, bool& blockComment) {
+  return CutComments(std::move(line), blockComment, nullptr, nullptr);
 }
 
 TextList LoadSourceLines(Conversion& conv, const std::string& path) {
@@ -190,6 +287,7 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   conv.inputEncoding = r.encoding;
   IncludeStack stack{conv, {}};
   fs::path dir;
+  const uint32_t file = conv.sources->AddFile(fromStdin ? "<stdin>" : path);
   if (!fromStdin) {
     conv.sourceFiles.push_back(path);
     fs::path p = PathFromUtf8(path);
@@ -198,7 +296,7 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   } else {
     stack.files.emplace_back();
   }
-  return ProcessLines(stack, RawLines(conv, r.text), dir, path);
+  return ProcessLines(stack, RawLines(conv, r.text), dir, path, file);
 }
 
 }  // namespace vivivav

@@ -22,6 +22,9 @@ void ReadNamedMacro(Conversion& conv, const std::string& line) {
   clsMacro macro;
   macro.str = pieces.empty() ? line : pieces.front();
   for (size_t i = 1; i < pieces.size(); ++i) macro.MacroText += pieces[i] + " ";
+  // The text is the line after the name and one blank, as written.
+  macro.source = static_cast<uint32_t>(conv.hereLine);
+  macro.column = conv.hereColumn + CodePoints(macro.str) + 1;
   conv.NamedMacros.push_back(std::move(macro));
 }
 
@@ -40,7 +43,7 @@ size_t ReplacedSize(size_t size, size_t count, std::string_view search, std::str
 void ReportTooLong(Conversion& conv, const std::string& text) {
   std::string head = Utf8Prefix(text, 40);
   if (head.size() < text.size()) head += "...";
-  conv.AddError("マクロを展開すると長すぎます(" + Dec(kMaxExpandedLine) + "バイト超): " + head);
+  conv.Report(MessageId::MacroTooLong, {Dec(kMaxExpandedLine), head});
 }
 
 constexpr size_t kGuardCount = std::tuple_size_v<std::remove_cvref_t<decltype(MacroGuardTokens)>>;
@@ -113,7 +116,127 @@ bool ExpandLetters(const Conversion& conv, const MacroLookup& lookup, std::strin
   return true;
 }
 
+void DefineLetterMacro(Conversion& conv, char letter, const std::string& line) {
+  const std::string rest = Utf8From(line, 3);
+  const size_t lead = std::min(rest.find_first_not_of(' '), rest.size());
+  conv.session.LetterMacros[letter - 'A'] = TrimBlanks(rest);
+  // The text starts after the blanks that follow "$X".
+  conv.session.LetterMacroPlaces[letter - 'A'] =
+      conv.sources->Place(conv.hereLine, conv.hereColumn + 2 + static_cast<uint32_t>(lead));
+}
+
+// Every occurrence of `search`, left to right, replaced by `text` whose bytes come from `origins`;
+// each occurrence is a use of `macro`.
+void TracedReplaceAll(TracedLine& line, std::string_view search, std::string_view text,
+                      const std::vector<ByteOrigin>& origins, const std::string& macro) {
+  size_t pos = search.empty() ? std::string::npos : line.text.find(search);
+  if (pos == std::string::npos) return;
+  TracedLine out;
+  out.uses = std::move(line.uses);
+  size_t from = 0;
+  for (; pos != std::string::npos; pos = line.text.find(search, from)) {
+    out.text.append(line.text, from, pos - from);
+    out.origin.insert(out.origin.end(), line.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                      line.origin.begin() + static_cast<std::ptrdiff_t>(pos));
+    out.uses.push_back({line.origin[pos], macro});
+    const auto use = static_cast<uint32_t>(out.uses.size());
+    out.text += text;
+    for (ByteOrigin o : origins) {
+      o.use = use;
+      out.origin.push_back(o);
+    }
+    from = pos + search.size();
+  }
+  out.text.append(line.text, from);
+  out.origin.insert(out.origin.end(), line.origin.begin() + static_cast<std::ptrdiff_t>(from), line.origin.end());
+  line = std::move(out);
+}
+
 }  // namespace
+
+std::vector<ByteOrigin> TextOrigins(std::string_view text, uint32_t source, uint32_t column) {
+  std::vector<ByteOrigin> origins(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    origins[i] = {source, column, 0};
+    if (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) ++column;
+  }
+  return origins;
+}
+
+void TraceNamedMacros(const Conversion& conv, TracedLine& line) {
+  const TracedLine before = line;
+  for (const auto& macro : conv.NamedMacros) {
+    const size_t count = CountOf(line.text, macro.str);
+    // Too long a result leaves the line as it was, as the expansion does.
+    if (ReplacedSize(line.text.size(), count, macro.str, macro.MacroText) > kMaxExpandedLine) {
+      line = before;
+      return;
+    }
+    if (count > 0)
+      TracedReplaceAll(line, macro.str, macro.MacroText, TextOrigins(macro.MacroText, macro.source, macro.column),
+                       macro.str);
+  }
+}
+
+void TraceLetterMacros(const Conversion& conv, const MacroLookup& lookup, TracedLine& line) {
+  if (line.text.empty() || !lookup.HasMacroLetter(line.text)) return;
+  GuardTokens guards(line.text);
+  struct Piece {
+    size_t begin, end;
+    bool keep;
+  };
+  std::vector<Piece> todo{{0, line.text.size(), false}};
+  TracedLine out;
+  out.uses = line.uses;
+  // A piece's own uses follow those of the pieces before it in `out`, so their numbers move on
+  // by as many, in the bytes and in the uses they came through alike.
+  const auto append = [&](const TracedLine& part) {
+    const auto shift = static_cast<uint32_t>(out.uses.size() - line.uses.size());
+    const auto moved = [&](uint32_t use) { return use > line.uses.size() ? use + shift : use; };
+    out.text += part.text;
+    for (ByteOrigin o : part.origin) {
+      o.use = moved(o.use);
+      out.origin.push_back(o);
+    }
+    for (size_t u = line.uses.size(); u < part.uses.size(); ++u) {
+      MacroUse use = part.uses[u];
+      use.at.use = moved(use.at.use);
+      out.uses.push_back(std::move(use));
+    }
+  };
+  while (!todo.empty()) {
+    const Piece p = todo.back();
+    todo.pop_back();
+    size_t token, at;
+    if (!p.keep && p.begin < p.end && guards.Find(p.begin, p.end, token, at)) {
+      const size_t after = at + MacroGuardTokens[token].size();
+      todo.push_back({after, p.end, false});
+      todo.push_back({at, after, true});
+      todo.push_back({p.begin, at, false});
+      continue;
+    }
+    TracedLine part;
+    part.text = line.text.substr(p.begin, p.end - p.begin);
+    part.origin.assign(line.origin.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                       line.origin.begin() + static_cast<std::ptrdiff_t>(p.end));
+    part.uses = line.uses;
+    for (size_t i = 0; i < lookup.letterCount && !p.keep; ++i) {
+      const char c = lookup.letters[i];
+      const std::string& macro = conv.session.LetterMacros[c - 'A'];
+      if (out.text.size() +
+              ReplacedSize(part.text.size(), CountOf(part.text, std::string_view(&c, 1)), std::string_view(&c, 1),
+                           macro) +
+              (line.text.size() - p.end) >
+          kMaxExpandedLine)
+        return;  // too long: the line stays as it was
+      TracedReplaceAll(part, std::string_view(&c, 1), macro,
+                       TextOrigins(macro, kLetterMacroLine + static_cast<uint32_t>(c - 'A'), 1),
+                       "$" + std::string(1, c));
+    }
+    append(part);
+  }
+  line = std::move(out);
+}
 
 MacroLookup::MacroLookup(const Conversion& conv) {
   for (char c = 'A'; c <= 'Z'; ++c) {
@@ -148,9 +271,9 @@ void ReadMacroLine(Conversion& conv, const std::string& line) {
     std::string c = Utf8CharAt(line, 2);
     if (IsUpper(c)) {
       if (c == "L" || c == "D" || c == "K")
-        conv.AddError("L,D,Kはvexaで使うから1文字マクロはやめて！！");
+        conv.Report(MessageId::LetterMacroReserved);
       else
-        conv.session.LetterMacros[c[0] - 'A'] = TrimBlanks(Utf8From(line, 3));
+        DefineLetterMacro(conv, c[0], line);
       return;
     }
     if (!IsLower(c)) return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vivivav {
 
@@ -44,5 +45,34 @@ void ExpandNamedMacrosIn(Conversion& conv, const MacroLookup& lookup, std::strin
 std::string ExpandLetterMacros(Conversion& conv, const std::string& text);
 // The same in place; a line that would grow too long is reported and left as it was.
 void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text);
+
+// Where one byte of an expanded line came from, to find where its text stands in the files.
+struct ByteOrigin {
+  uint32_t line = 0;    // a loaded line (SourceMap index), or kLetterMacroLine plus the letter's 0 to 25
+  uint32_t column = 0;  // its column there, from 1; for a letter macro, from the start of its text
+  uint32_t use = 0;     // the macro use it came through: 1 + its index in TracedLine::uses; 0 none
+};
+inline constexpr uint32_t kLetterMacroLine = 0xFFFFFF00u;
+
+// One macro use: where its name stood and which macro it was.
+struct MacroUse {
+  ByteOrigin at;
+  std::string macro;
+};
+
+// A line whose every byte carries its origin.
+struct TracedLine {
+  std::string text;
+  std::vector<ByteOrigin> origin;
+  std::vector<MacroUse> uses;
+};
+
+// The origins of a text as written from `column` of loaded line `source`, character by character.
+std::vector<ByteOrigin> TextOrigins(std::string_view text, uint32_t source, uint32_t column);
+
+// ExpandNamedMacrosIn and ExpandLetterMacrosIn again on a traced line: the same text, each byte
+// with its origin. Run only to place a message, so they keep to the plain way of doing it.
+void TraceNamedMacros(const Conversion& conv, TracedLine& line);
+void TraceLetterMacros(const Conversion& conv, const MacroLookup& lookup, TracedLine& line);
 
 }  // namespace vivivav

@@ -6,6 +6,7 @@
 #include "source/accidentals.h"
 #include "source/loader.h"
 #include "source/macros.h"
+#include "source/text_places.h"
 #include "source/track_lines.h"
 
 namespace vivivav {
@@ -15,8 +16,12 @@ void ReadSourceStage(Conversion& conv, const std::string& InPath) {
   conv.HeaderLines.clear();
   conv.Tracks = TrackCollection{};
   conv.NamedMacros.clear();
-  for (auto& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
     conv.host.Yield();
+    // The messages of a line stand at its first character.
+    conv.hereLine = i;
+    conv.hereColumn = static_cast<uint32_t>(line.find_first_not_of(' ') + 1);
     if (!line.empty() && line[0] == '$') {
       ReadMacroLine(conv, line);
     } else if (size_t letters = LetterRunLength(line); letters > 0) {
@@ -26,6 +31,8 @@ void ReadSourceStage(Conversion& conv, const std::string& InPath) {
       conv.HeaderLines.push_back(ReadDefinitionLine(conv, line));
     }
   }
+  conv.hereLine = SourceMap::kNoLine;
+  conv.textPlacer = [&conv](size_t track) { return TrackTextPlacer(conv, conv.Tracks[track]); };
   ForEachTrack(conv, conv.Tracks.size(), [&](Conversion& trackConv, size_t i) {
     AccidentalMemory memory;  // key markers hold within one track
     WalkTrackLines(trackConv, conv.Tracks[i], memory);

@@ -44,16 +44,14 @@ bool MayHoldMarker(std::string_view text) {
 
 bool HasLineComment(std::string_view text) { return text.find('/') != std::string_view::npos; }
 
-// The downstream compiler reads "/" to the end of the line as a comment: it and the blanks before
-// it go, as a ";" comment and the blanks before it do.
+}  // namespace
+
 void CutLineComment(std::string& text) {
   const size_t slash = text.find('/');
   if (slash == std::string::npos) return;
   const size_t kept = slash == 0 ? std::string::npos : text.find_last_not_of(' ', slash - 1);
   text.resize(kept == std::string::npos ? 0 : kept + 1);
 }
-
-}  // namespace
 
 size_t LetterRunLength(std::string_view line) {
   size_t n = 0;
@@ -66,14 +64,17 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
   parts.letters = line.substr(0, letterCount);
   // The rest of the line without its outer blanks, cut in place.
   const size_t first = line.find_first_not_of(' ', letterCount);
+  const size_t textStart = first == std::string::npos ? letterCount : first;
+  parts.textColumn = CodePoints(std::string_view(line).substr(0, textStart)) + 1;
   line.resize(first == std::string::npos ? letterCount : line.find_last_not_of(' ') + 1);
-  line.erase(0, first == std::string::npos ? letterCount : first);
+  line.erase(0, textStart);
   size_t at = 0, size = 0;
   // A marker behind a "/" is inside the comment. A line without a marker is not made upper
   // case to look for one.
   const std::string_view code = std::string_view(line).substr(0, line.find('/'));
   if (MayHoldMarker(code) && FindMarker(ToUpperAscii(code), at, size, parts.label, parts.jump)) {
     parts.afterMarker = line.substr(at + size);
+    parts.afterMarkerColumn = parts.textColumn + CodePoints(std::string_view(line).substr(0, at + size));
     line.resize(at);
   }
   parts.text = std::move(line);
@@ -82,13 +83,16 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
 
 void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
   TrackLineParts parts = SplitTrackLine(std::move(line), letterCount);
+  const auto source = static_cast<uint32_t>(conv.hereLine);
   for (size_t i = 0; i < parts.letters.size(); ++i) {
     clsTrack& track = TrackFor(conv, parts.letters[i]);
     // The last track takes the texts, the others copy them.
     const bool last = i + 1 == parts.letters.size();
-    track.colLine.push_back(clsLine{-1, last ? std::move(parts.text) : parts.text, parts.jump});
+    track.colLine.push_back(
+        clsLine{-1, parts.jump, source, parts.textColumn, last ? std::move(parts.text) : parts.text});
     if (parts.label != -1)
-      track.colLine.push_back(clsLine{parts.label, last ? std::move(parts.afterMarker) : parts.afterMarker, -1});
+      track.colLine.push_back(clsLine{parts.label, -1, source, parts.afterMarkerColumn,
+                                      last ? std::move(parts.afterMarker) : parts.afterMarker});
   }
 }
 
@@ -97,9 +101,18 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   size_t walked = 0;
   bool jumpsStopped = false;
   const MacroLookup macros(conv);  // no macro line is read during the walk
+  TrackTextPlaces& places = track.places;
+  places = {};
+  std::array<char, 7> signs{};  // those noted last
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
+    conv.hereLine = line.source;
+    conv.hereColumn = line.column;
+    if (memory.sign != signs) {
+      signs = memory.sign;
+      places.signs.push_back({static_cast<uint32_t>(track.colOut.size()), signs});
+    }
     std::string text;
     if (macros.MayChange(line.str) || HasLineComment(line.str)) {
       std::string expanded = line.str;
@@ -111,7 +124,10 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
     } else {
       text = RewriteAccidentals(memory, line.str);
     }
-    if (text.find_first_not_of(' ') != std::string::npos) track.colOut.push_back(std::move(text));
+    if (text.find_first_not_of(' ') != std::string::npos) {
+      track.colOut.push_back(std::move(text));
+      places.line.push_back(static_cast<uint32_t>(j));
+    }
     ++walked;
     if (line.gotoLbl == -1) continue;
     const int16_t target = line.gotoLbl;
@@ -119,8 +135,7 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
     // Every backward jump may replay all lines before it, so many of them grow a track by the
     // square of its length; past the limit the remaining jumps are not taken.
     if (walked > count + kMaxReplayedLines) {
-      if (!jumpsStopped)
-        conv.AddError("@JUMPで繰り返す行が多すぎます: " + track.Trk + " (" + Dec(kMaxReplayedLines) + "行まで)");
+      if (!jumpsStopped) conv.Report(MessageId::JumpReplaysTooMany, {std::string(track.Trk), Dec(kMaxReplayedLines)});
       jumpsStopped = true;
       continue;
     }
@@ -131,6 +146,7 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
       }
     }
   }
+  conv.hereLine = SourceMap::kNoLine;
 }
 
 }  // namespace vivivav

@@ -20,6 +20,9 @@ struct TrackLineParts {
   std::string afterMarker;  // the text after the marker and its digit
   int16_t label = -1;
   int16_t jump = -1;
+  // Where `text` and `afterMarker` start in the line, in characters from 1.
+  uint32_t textColumn = 1;
+  uint32_t afterMarkerColumn = 1;
 };
 
 // Cuts a track line after its `letterCount` letters; the first "@LABEL"/"@JUMP" marker found
@@ -28,6 +31,10 @@ TrackLineParts SplitTrackLine(std::string line, size_t letterCount);
 
 // Adds the line's text to every track it names, creating tracks in order of first appearance.
 void AddTrackLine(Conversion& conv, std::string line, size_t letterCount);
+
+// The downstream compiler reads "/" to the end of the line as a comment: it and the blanks before
+// it go, as a ";" comment and the blanks before it do.
+void CutLineComment(std::string& text);
 
 // Walks a track's lines in order, each jump taken once, expanding macros and key markers, and
 // appends the non-blank results to its colOut.

@@ -2,14 +2,12 @@
 // more memory after ten thousand conversions than after a hundred.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "app/driver.h"
 #include "core/host.h"
 #include "core/session.h"
-#include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VIVIVAV_TRACKED_ALLOCATOR 1
@@ -46,8 +44,6 @@ TEST(RepeatedConversions, ResidentMemoryStaysWhereItWasAfterTheFirstHundred) {
   GTEST_SKIP() << "a sanitizer's allocator keeps freed memory on purpose";
 #else
   if (ResidentBytes() == 0) GTEST_SKIP() << "no /proc/self/statm here";
-  test::TempDir dir;
-  const std::string out = dir.file("out.mml");
   Session session;
   session.settings.Delay = 1;
   session.settings.CompileTrack = "ABC";
@@ -56,8 +52,12 @@ TEST(RepeatedConversions, ResidentMemoryStaysWhereItWasAfterTheFirstHundred) {
   size_t afterHundred = 0;
   constexpr int kRounds = 10000;
   for (int i = 1; i <= kRounds; ++i) {
-    const ConversionOutcome outcome = ConversionDriver(session, host, "-", out, 1, Song(i));
-    ASSERT_TRUE(outcome.written) << "round " << i << ": " << outcome.failure;
+    // As the driver converts, but into memory: ten thousand file writes would measure the disk.
+    Conversion conv(session, host);
+    conv.stdinBytes = Song(i);
+    conv.releaseTrackWork = true;
+    RunConversion(conv, kStandardStream, 1);
+    ASSERT_FALSE(BuildOutputText(conv).empty()) << "round " << i;
     if (i == 100) afterHundred = ResidentBytes();
   }
   const size_t afterLast = ResidentBytes();

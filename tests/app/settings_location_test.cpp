@@ -113,8 +113,9 @@ TEST(SettingsFile, UnreadableFilesAreNamedNeverSilent) {
     EXPECT_TRUE(loaded.ok()) << c.label;
     EXPECT_EQ(loaded.settings.iMeas, 4) << c.label;
     ASSERT_EQ(loaded.warnings.size(), 1u) << c.label;
-    EXPECT_EQ(loaded.warnings[0].rfind("設定ファイルを読めません: " + path + " (", 0), 0u) << loaded.warnings[0];
-    EXPECT_NE(loaded.warnings[0].find(c.reason), std::string::npos) << loaded.warnings[0];
+    const std::string& w = loaded.warnings[0].text;
+    EXPECT_EQ(w.rfind("設定ファイルを読めません: " + path + " (", 0), 0u) << w;
+    EXPECT_NE(w.find(c.reason), std::string::npos) << w;
 
     LoadedSettings given = LoadSettings(SettingsRequest{path, {}}, false);
     EXPECT_FALSE(given.ok()) << c.label;

@@ -70,6 +70,7 @@ const Song kSongs[] = {
      "[Step]\nDelay=1\n",
      "@EP0 = { 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5 6 6 6 6 6 6 5 6 6 6 6 6 6 6 0 }\n"
      "A c4&c4 d4\nB c4*e4\n",
+     "in.mml:2:5: warning: "
      "トラックBのポルタメント・タイ・エコーは出力に反映されません。CompileTrackにBを加えてください\n",
      {}},
     {"DebugFilesOfTracksThatDifferInCaseOnlyStayApart",

@@ -83,7 +83,7 @@ TEST(Make, AnInputNamedLikeATemporaryIsRefusedBeforeAnythingStarts) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.err,
-      "vivivav: ./tmp1.mml: 入力ファイルがバッチの一時ファイル tmp1.mml と同じです (the batch would overwrite this "
+      "vivivav: error: ./tmp1.mml: 入力ファイルがバッチの一時ファイル tmp1.mml と同じです (the batch would overwrite this "
       "input)\n");
   EXPECT_EQ(ReadFile(m.dir.file("tmp1.mml")), "#Title mine\n");
   EXPECT_FALSE(FileExists(m.dir.file("ran.txt")));
@@ -110,9 +110,9 @@ TEST(Make, MessagesComeNamedAfterTheirFile) {
   WriteFile(dir.file("s.ini"), "[Out]\nInclude=1\n");
   WriteFile(dir.file("mkmultinsf.bat"), "echo batch-ran >&2\n");
   auto r = RunVivivav({"--make", "one.mml", "two.mml"}, dir.path().string(), {{"VIVIVAV_INI", dir.file("s.ini")}});
-  size_t message = r.err.find("one.mml: ");
+  // At the place of the include line in the file that holds it.
+  size_t message = r.err.find("one.mml:1:1: warning: #INCLUDEのファイルを開けません: gone.mml");
   ASSERT_NE(message, std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("gone.mml", message), std::string::npos) << r.err;
   EXPECT_LT(message, r.err.find("batch-ran")) << r.err;  // shown when its conversion ended
   EXPECT_EQ(r.err.find("two.mml: "), std::string::npos) << r.err;
 }

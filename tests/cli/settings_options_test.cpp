@@ -59,12 +59,12 @@ TEST(SettingsOptions, IniNamingAMissingOrUnreadableFileStopsEveryUse) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{"--ini", "typo.ini", "song.mml", "out.mml"}, "vivivav: 設定ファイルがありません: typo.ini\n"},
-      {{"--ini", "typo.ini", "--settings"}, "vivivav: 設定ファイルがありません: typo.ini\n"},
-      {{"--ini", "typo.ini", "--make", "song.mml"}, "vivivav: 設定ファイルがありません: typo.ini\n"},
-      {{"--ini", "typo.ini", "--watch", "song.mml", "out.mml"}, "vivivav: 設定ファイルがありません: typo.ini\n"},
+      {{"--ini", "typo.ini", "song.mml", "out.mml"}, "vivivav: error: 設定ファイルがありません: typo.ini\n"},
+      {{"--ini", "typo.ini", "--settings"}, "vivivav: error: 設定ファイルがありません: typo.ini\n"},
+      {{"--ini", "typo.ini", "--make", "song.mml"}, "vivivav: error: 設定ファイルがありません: typo.ini\n"},
+      {{"--ini", "typo.ini", "--watch", "song.mml", "out.mml"}, "vivivav: error: 設定ファイルがありません: typo.ini\n"},
       {{"--ini", "folder.ini", "song.mml", "out.mml"},
-       "vivivav: 設定ファイルを読めません: folder.ini (is a directory)\n"},
+       "vivivav: error: 設定ファイルを読めません: folder.ini (is a directory)\n"},
   };
   for (const auto& c : cases) {
     auto r = RunVivivav(c.args, dir.path().string());
@@ -80,7 +80,7 @@ TEST(SettingsOptions, AnUnreadableFileFoundByLookupIsNamedThenTheDefaults) {
   std::filesystem::create_directory(dir.path() / "folder.ini");
   auto r = RunVivivav({"song.mml", "out.mml"}, dir.path().string(), {{"VIVIVAV_INI", "folder.ini"}});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "vivivav: 設定ファイルを読めません: folder.ini (is a directory); 既定値を使います\n");
+  EXPECT_EQ(r.err, "vivivav: warning: 設定ファイルを読めません: folder.ini (is a directory); 既定値を使います\n");
   EXPECT_EQ(ReadFile(dir.file("out.mml")), "A c\r\n");
 }
 

@@ -178,7 +178,7 @@ TEST(Watch, AMissingOrUnreadableIncludeIsWatchedUntilItIsRight) {
     WriteFile(dir.file("in.mml"), std::string("#INCLUDE \"") + c.include + "\"\n#Title t\n");
     WriteFile(dir.file("s.ini"), "[Out]\nInclude=1\n");
     Watcher w(dir, "in.mml", "out.mml", dir.file("s.ini"));
-    ASSERT_TRUE(w.WaitForLines(" 1 message): #INCLUDEのファイルを開けません", 1)) << c.name << ": " << w.Log();
+    ASSERT_TRUE(w.WaitForLines(" 1 message): in.mml:1:1: warning: #INCLUDEのファイルを開けません", 1)) << c.name << ": " << w.Log();
     std::filesystem::create_directories(std::filesystem::path(dir.file(c.include)).parent_path());
     WriteFile(dir.file(c.include), "#Composer here\n");
     ASSERT_TRUE(w.WaitForLines("out.mml written (", 2)) << c.name << ": " << w.Log();

@@ -160,7 +160,7 @@ std::vector<Target> Rows() {
        },
        Needs::Root, true},
       {"ReadOnlyFileRefused", [](const TempDir& d) { Old(d.file("out.mml"), 0444); }, "out.mml", 1,
-       "vivivav: out.mml: cannot write: Permission denied (the file is read-only)\n",
+       "vivivav: error: out.mml: cannot write: Permission denied (the file is read-only)\n",
        [](const TempDir& d, const test::RunResult&) { EXPECT_EQ(ReadFile(d.file("out.mml")), kOld); }, Needs::Nothing,
        true},
       {"UnwritableFolderIsNamed",
@@ -168,7 +168,7 @@ std::vector<Target> Rows() {
          fs::create_directory(d.path() / "ro");
          ::chmod(d.file("ro").c_str(), 0555);
        },
-       "ro/new.mml", 1, "vivivav: ro/new.mml: cannot write: Permission denied (folder ro)\n",
+       "ro/new.mml", 1, "vivivav: error: ro/new.mml: cannot write: Permission denied (folder ro)\n",
        [](const TempDir& d, const test::RunResult&) { EXPECT_FALSE(fs::exists(d.path() / "ro/new.mml")); },
        Needs::Nothing, true},
       {"DirectoryRefused", [](const TempDir& d) { fs::create_directory(d.path() / "out.mml"); }, "out.mml", 1,
@@ -232,7 +232,7 @@ std::vector<Target> Rows() {
          WriteFile(d.file("drums.mml"), "B d\n");
        },
        "drums.mml", 1,
-       "vivivav: drums.mml: 出力ファイルが入力ファイルと同じです (output would overwrite drums.mml, which the "
+       "vivivav: error: drums.mml: 出力ファイルが入力ファイルと同じです (output would overwrite drums.mml, which the "
        "conversion read)\n",
        [](const TempDir& d, const test::RunResult&) { EXPECT_EQ(ReadFile(d.file("drums.mml")), "B d\n"); }},
       {"LongestNameTheFolderTakes", [](const TempDir&) {}, std::string(251, 'n') + ".mml", 0, "",

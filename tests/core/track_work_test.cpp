@@ -36,11 +36,12 @@ TEST_P(TrackWork, MessagesJoinInTrackOrderEachTextOnce) {
     SlowForEarlyTracks(i, 6);
     c.AddError("track " + std::to_string(i));
     c.AddError("shared");
-    c.host.ShowImmediate("now " + std::to_string(i));
+    c.host.ShowImmediate(MakeMessage(MessageId::Plain, {"now " + std::to_string(i)}));
   });
-  EXPECT_EQ(f.conv.errors.Items(), (std::vector<std::string>{"before", "track 0", "shared", "track 1", "track 2",
+  EXPECT_EQ(f.conv.errors.Texts(), (std::vector<std::string>{"before", "track 0", "shared", "track 1", "track 2",
                                                              "track 3", "track 4", "track 5"}));
-  EXPECT_EQ(f.host.immediate, (std::vector<std::string>{"now 0", "now 1", "now 2", "now 3", "now 4", "now 5"}));
+  EXPECT_EQ(TextsOf(f.host.immediate),
+            (std::vector<std::string>{"now 0", "now 1", "now 2", "now 3", "now 4", "now 5"}));
 }
 
 TEST_P(TrackWork, FirstStepsRunInOrderOnTheCallingThreadBeforeTheirTracksWork) {
@@ -72,14 +73,14 @@ TEST_P(TrackWork, AFailingTrackKeepsWhatCameBeforeItAndDropsWhatCameAfter) {
     ForEachTrack(f.conv, 6, [](Conversion& c, size_t i) {
       SlowForEarlyTracks(i, 6);
       c.AddError("track " + std::to_string(i));
-      if (i == 2) throw ConversionStop("なんで？");
+      if (i == 2) throw ConversionStop(MessageId::StopLoopUnpaired);
       if (i == 4) throw ConversionFailure("later failure");
     });
     FAIL() << "no exception";
   } catch (const ConversionStop& e) {
     EXPECT_STREQ(e.what(), "なんで？");
   }
-  EXPECT_EQ(f.conv.errors.Items(), (std::vector<std::string>{"track 0", "track 1", "track 2"}));
+  EXPECT_EQ(f.conv.errors.Texts(), (std::vector<std::string>{"track 0", "track 1", "track 2"}));
 }
 
 TEST_P(TrackWork, AFailingFirstStepEndsTheStageBeforeItsTrackWorks) {
@@ -92,7 +93,7 @@ TEST_P(TrackWork, AFailingFirstStepEndsTheStageBeforeItsTrackWorks) {
                      if (i == 3) throw ConversionFailure("no");
                    }),
                ConversionFailure);
-  EXPECT_EQ(f.conv.errors.Items(), (std::vector<std::string>{"first 0", "first 1", "first 2", "first 3"}));
+  EXPECT_EQ(f.conv.errors.Texts(), (std::vector<std::string>{"first 0", "first 1", "first 2", "first 3"}));
   EXPECT_LT(worked.load(), 100);
 }
 

@@ -126,7 +126,7 @@ TEST(DefinitionLine, BadLinesPassUnchangedWithAMessage) {
     SCOPED_TRACE(c.line);
     LineFixture f;
     EXPECT_EQ(ReadDefinitionLine(f.conv, c.line), c.line);
-    EXPECT_EQ(f.conv.errors.Items(), (Texts{c.message + c.line}));
+    EXPECT_EQ(f.conv.errors.Texts(), (Texts{c.message + c.line}));
     EXPECT_TRUE(f.All().empty());
   }
 }
@@ -148,7 +148,7 @@ TEST(DefinitionLine, RegisterDefinitionReportsAnOutOfRangeNumberAndSaturates) {
   EXPECT_TRUE(RegisterDefinition(f.conv, "@FM99999 = {", {"1"}));
   ASSERT_EQ(f.conv.own.FM.size(), 1u);
   EXPECT_EQ(f.conv.own.FM[0]->index, 32767);
-  EXPECT_EQ(f.conv.errors.Items(), (Texts{"数値が範囲外です: @FM99999 = {"}));
+  EXPECT_EQ(f.conv.errors.Texts(), (Texts{"数値が範囲外です: @FM99999 = {"}));
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(Registry, TracksThatKeepTheirTextAreNamedWhenTheirNumbersChange) {
   EXPECT_EQ(a.v, 0);
   EXPECT_EQ(b.v, 0);
   EXPECT_EQ(z.E, 0);
-  EXPECT_EQ(f.conv.errors.Items(), (Texts{"トラックbの定義番号が変わりました。CompileTrackにbを加えてください",
+  EXPECT_EQ(f.conv.errors.Texts(), (Texts{"トラックbの定義番号が変わりました。CompileTrackにbを加えてください",
                                           "トラックZの定義番号が変わりました。CompileTrackにZを加えてください"}));
 }
 
@@ -285,7 +285,7 @@ TEST(Registry, ARegistryBeyondSixteenBitNumbersIsReported) {
   }
   f.Pack();
   EXPECT_EQ(f.session.kept.MP.size(), 32769u);
-  EXPECT_EQ(f.conv.errors.Items(), (Texts{"定義が多すぎて番号を付け直せません: @MP"}));
+  EXPECT_EQ(f.conv.errors.Texts(), (Texts{"定義が多すぎて番号を付け直せません: @MP"}));
 }
 
 TEST(Registry, PackingAnEmptyRegistryDoesNothing) {

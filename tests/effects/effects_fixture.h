@@ -47,7 +47,7 @@ struct ConversionFixture {
     t.colNote = events;
     return t;
   }
-  const std::vector<std::string>& errors() const { return conv.errors.Items(); }
+  std::vector<std::string> errors() const { return conv.errors.Texts(); }
 };
 
 }  // namespace vivivav::test

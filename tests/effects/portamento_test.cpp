@@ -251,7 +251,7 @@ TEST(Portamento, RegistryFullStopsTheTrackAndShowsMessageAtOnce) {
   }
   clsTrack& t = f.AddTrack(events);
   t.Portament(f.conv);
-  EXPECT_EQ(f.host.immediate, std::vector<std::string>{"EPの登録限界！"});
+  EXPECT_EQ(TextsOf(f.host.immediate), std::vector<std::string>{"EPの登録限界！"});
   EXPECT_EQ(f.session.kept.EP.size(), 128u);
   ASSERT_EQ(t.colNote.size(), 3u + 128u);
   EXPECT_EQ(t.colNote[0], sources[0]);

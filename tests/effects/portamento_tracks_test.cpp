@@ -41,7 +41,7 @@ Outcome Run(const SongBuilder& build, size_t threads) {
   }
   for (const auto& e : f.session.kept.EP) out.registry.push_back(e->OutLine());
   out.errors = f.errors();
-  out.immediate = f.host.immediate;
+  out.immediate = TextsOf(f.host.immediate);
   return out;
 }
 

@@ -73,11 +73,11 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input, size_t 
     } catch (const ConversionFailure& e) {
       lines = {e.what()};
     }
-    lines.insert(lines.end(), conv.errors.Items().begin(), conv.errors.Items().end());
+    for (const auto& m : conv.errors.Items()) lines.push_back(m.text);
     std::error_code ec;
     for (const auto& track : conv.Tracks) std::filesystem::remove(debugPrefix.string() + track->Trk + ".txt", ec);
   }
-  lines.insert(lines.end(), host.immediate.begin(), host.immediate.end());
+  for (const auto& m : host.immediate) lines.push_back(m.text);
   return lines;
 }
 

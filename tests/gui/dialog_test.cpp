@@ -223,10 +223,15 @@ class DialogTest : public QObject {
   void conversionMessagesAreShownInOneBox() {
     WarningLog log;
     QtHost host(dialog.get(), log.shower());
-    host.ShowErrors({"first", "second"});
+    MessagePlace at{{"song.mml", 4, 10}, {}, {{{"song.mml", 3, 10}, "$Q"}}};
+    host.ShowErrors({MakeMessage(MessageId::Plain, {"first"}, at), MakeMessage(MessageId::Plain, {"second"})});
     host.ShowErrors({});
-    host.ShowImmediate("EPの登録限界！");
-    QCOMPARE(log.texts, (QStringList{QStringLiteral("first\nsecond\n"), QStringLiteral("EPの登録限界！")}));
+    host.ShowImmediate(MakeMessage(MessageId::EnvelopeRegistryFull, {}));
+    // The places and notes are the same as on standard error.
+    QCOMPARE(log.texts,
+             (QStringList{QStringLiteral("song.mml:4:10: warning: first\nsong.mml:3:10: note: $Q をここで展開\n"
+                                         "vivivav: warning: second\n"),
+                          QStringLiteral("vivivav: warning: EPの登録限界！\n")}));
   }
 
   void theMenuOpensOneSettingsWindowBesideTheMainWindow() {

@@ -26,7 +26,7 @@ struct TrackFixture {
     t.MakecolOut(conv);
     return t.colOut;
   }
-  const std::vector<std::string>& Messages() const { return conv.errors.Items(); }
+  std::vector<std::string> Messages() const { return conv.errors.Texts(); }
 };
 
 // One event in brief: "N:" note and length, or "S:" command text, ":" argument, "/" length.

@@ -140,7 +140,7 @@ TEST(SourceLoader, MissingIncludeIsReportedWithThePlacesTried) {
   Lines lines = f.Load("A c\n#INCLUDE nowhere.mml\nA d\n");
   EXPECT_EQ(lines, (Lines{"A c", "A d"}));
   ASSERT_EQ(f.Errors().size(), 1u);
-  const std::string& e = f.Errors()[0];
+  const std::string e = f.Errors()[0];
   EXPECT_EQ(e.rfind("#INCLUDEのファイルを開けません: nowhere.mml (", 0), 0u) << e;
   std::string cwdPlace = (std::filesystem::current_path() / "nowhere.mml").string();
   EXPECT_NE(e.find(cwdPlace), std::string::npos) << e;

@@ -27,7 +27,7 @@ struct SourceFixture {
   TextList Load(const std::string& text) { return LoadSourceLines(conv, Write("main.mml", text)); }
   void Read(const std::string& text) { ReadSourceStage(conv, Write("main.mml", text)); }
   const TextList& Out(const std::string& letter) { return conv.Tracks.Get(letter).colOut; }
-  const std::vector<std::string>& Errors() const { return conv.errors.Items(); }
+  std::vector<std::string> Errors() const { return conv.errors.Texts(); }
 };
 
 }  // namespace vivivav::test

@@ -14,12 +14,17 @@ WarningShower ModalWarningBox() {
 
 void QtHost::Yield() { QCoreApplication::processEvents(); }
 
-void QtHost::ShowImmediate(const std::string& message) { shower_(parent_, QString::fromStdString(message)); }
+// An immediate message as the collected ones, in a box of its own.
+void QtHost::ShowImmediate(const Message& message) {
+  shower_(parent_, QString::fromStdString(FormatMessage(message, MessageStyleFromEnvironment(), "vivivav", false)));
+}
 
-void QtHost::ShowErrors(const std::vector<std::string>& messages) {
+// Each message with its place and notes, as on standard error, its line breaks kept.
+void QtHost::ShowErrors(const std::vector<Message>& messages) {
   if (messages.empty()) return;
+  const MessageStyle style = MessageStyleFromEnvironment();
   QString text;
-  for (const auto& m : messages) text += QString::fromStdString(m) + QLatin1Char('\n');
+  for (const auto& m : messages) text += QString::fromStdString(FormatMessage(m, style, "vivivav", false));
   shower_(parent_, text);
 }
 

@@ -21,8 +21,8 @@ class QtHost : public Host {
  public:
   QtHost(QWidget* parent, WarningShower shower) : parent_(parent), shower_(std::move(shower)) {}
   void Yield() override;
-  void ShowImmediate(const std::string& message) override;
-  void ShowErrors(const std::vector<std::string>& messages) override;
+  void ShowImmediate(const Message& message) override;
+  void ShowErrors(const std::vector<Message>& messages) override;
 
  private:
   QWidget* parent_;

@@ -42,7 +42,7 @@ int RunWindow(int argc, char** argv, const std::vector<std::string>& initialFile
   }
   Session session;
   session.settings = loaded.settings;
-  const std::vector<std::string>& warnings = loaded.warnings;
+  const std::vector<Message>& warnings = loaded.warnings;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(kAppTitle);
@@ -52,7 +52,7 @@ int RunWindow(int argc, char** argv, const std::vector<std::string>& initialFile
   dialog.show();
   if (!warnings.empty()) {
     QString text;
-    for (const auto& w : warnings) text += QString::fromStdString(w) + QLatin1Char('\n');
+    for (const auto& w : warnings) text += QString::fromStdString(FormatMessage(w, MessageStyleFromEnvironment()));
     dialog.showWarning(&dialog, text);
   }
   return app.exec();
