@@ -93,13 +93,15 @@ bool Eventually(const std::function<bool()>& done) {
   return done();
 }
 
-// Gone, or a zombie that nobody reaps (a container's first process may not).
-bool ProcessGone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
+// The state letter /proc gives (R, S, T, Z...), '?' when it tells none.
+char ProcessState(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
+
+// Gone, or a zombie that nobody reaps (a container's first process may not).
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 || ProcessState(pid) == 'Z'; }
 
 // Starts `launch` and sends it `sig` the moment a temporary file of a write appears in `dir`: a
 // signal in the middle of writing the output. False when none appeared.
@@ -203,12 +205,6 @@ TEST(Signals, AnInterruptEndsTheWholeBatchAndRemovesItsFile) {
     EXPECT_NE(run.Log().find("中断しました"), std::string::npos) << c.name << ": " << run.Log();
     EXPECT_TRUE(Eventually([&] { return ProcessGone(sh) && ProcessGone(bg); })) << c.name;
   }
-}
-
-char ProcessState(pid_t pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
 // A Ctrl+C to the job reaches the batch too, which may be gone before vivivav looks: vivivav is
