@@ -1,4 +1,5 @@
-// Program entry: the command line converts and exits; fewer than two words open the window.
+// Program entry: the command line converts and exits; fewer than two words open the window;
+// --lsp serves an editor.
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/lsp/server.h"
 #include "platform/stdio.h"
 
 #ifdef VIVIVAV_HAVE_GUI
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
     if (request.action == vivivav::CliAction::Window)
       return vivivav::RunWindow(argc, argv, request.windowFiles, request.settings);
 #endif
+    if (request.action == vivivav::CliAction::LanguageServer) {
+      vivivav::lsp::ServerOptions options;
+      options.english = request.style.lang == vivivav::Language::English;
+      options.settings = request.settings;
+      return vivivav::lsp::RunLanguageServer(options);
+    }
     vivivav::PrepareConsole();
     return vivivav::RunCommandLine(args, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {

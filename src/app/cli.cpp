@@ -131,7 +131,7 @@ bool ReadStyleOption(const std::string& option, MessageStyle& style, bool& known
 CliRequest ParseCommandLine(const std::vector<std::string>& args) {
   CliRequest r;
   MessageStyle style = MessageStyleFromEnvironment();
-  bool watch = false, make = false, show = false, ini = false;
+  bool watch = false, make = false, show = false, ini = false, lsp = false;
   size_t i = 0;
   for (; i < args.size() && StartsWith(args[i], "--"); ++i) {
     const std::string& option = args[i];
@@ -150,8 +150,8 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
       r.action = option == "--help" ? CliAction::Help : CliAction::Version;
       return r;
     }
-    if (option == "--watch" || option == "--make" || option == "--settings") {
-      (option == "--watch" ? watch : option == "--make" ? make : show) = true;
+    if (option == "--watch" || option == "--make" || option == "--settings" || option == "--lsp") {
+      (option == "--watch" ? watch : option == "--make" ? make : option == "--settings" ? show : lsp) = true;
       continue;
     }
     const std::string name = option.substr(0, option.find('='));
@@ -176,7 +176,13 @@ CliRequest ParseCommandLine(const std::vector<std::string>& args) {
     return r;
   }
   std::vector<std::string> words(args.begin() + static_cast<long>(i), args.end());
-  if (watch + make + show > 1) return Usage("--watch, --make and --settings do not go together");
+  if (watch + make + show + lsp > 1) return Usage("--watch, --make, --settings and --lsp do not go together");
+  if (lsp) {
+    if (!words.empty()) return Usage("--lsp takes no file names (the editor sends the documents)");
+    r.action = CliAction::LanguageServer;
+    r.style = style;
+    return r;
+  }
   CliRequest chosen = watch  ? WatchRequest(words)
                       : make ? MakeRequest(words)
                       : show ? ShowSettingsRequest(words)
@@ -201,6 +207,8 @@ std::string UsageText() {
          "                                 settings change; one line per conversion; Ctrl+C ends it\n"
          "       vivivav --make FILE...    convert the files as one batch into tmp1.mml, tmp2.mml...,\n"
          "                                 write tekito.bat from mkmultinsf.bat, run it, delete it\n"
+         "       vivivav --lsp [--lang=en] a language server for editors on standard input and output\n"
+         "                                 (see docs/editors.md); --lang=en gives English messages\n"
          "       vivivav [FILE]            open the window (with FILE in its list)\n"
          "       vivivav --help | --version\n"
          "IN - reads standard input (includes resolve against the current directory); OUT - writes\n"
@@ -244,6 +252,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return 2;
     case CliAction::Window:
       err << UsageText() << "vivivav: this vivivav has no window; give IN and OUT to convert\n";
+      return 2;
+    case CliAction::LanguageServer:  // started by the program entry, above this layer
+      err << "vivivav: this vivivav has no language server\n";
       return 2;
     default:
       break;

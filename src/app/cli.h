@@ -11,7 +11,7 @@
 
 namespace vivivav {
 
-enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage, ShowSettings };
+enum class CliAction { Convert, Window, Help, Version, BadOption, Watch, Make, BadUsage, ShowSettings, LanguageServer };
 
 struct CliRequest {
   CliAction action = CliAction::Window;

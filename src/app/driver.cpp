@@ -243,11 +243,15 @@ std::string BuildOutputText(Conversion& conv) {
   return text;
 }
 
-void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun) {
+void RunAnalysis(Conversion& conv, const std::string& InPath, int16_t FirstRun) {
   BuildCommandTables();
   SetUpRegistries(conv, FirstRun);
   ReadSourceStage(conv, InPath);
   AnalysisStage(conv);
+}
+
+void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun) {
+  RunAnalysis(conv, InPath, FirstRun);
   EffectsStage(conv);
 }
 

@@ -35,6 +35,8 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
 // The three stages of one conversion, for callers that need the conversion itself (tests, the
 // fuzzer); nothing is written but debug files. Throws ConversionStop / ConversionFailure.
 void RunConversion(Conversion& conv, const std::string& InPath, int16_t FirstRun);
+// The same up to the analysis: the events of every track as written, renumbered, before effects.
+void RunAnalysis(Conversion& conv, const std::string& InPath, int16_t FirstRun);
 
 void AnalysisStage(Conversion& conv);
 void EffectsStage(Conversion& conv);

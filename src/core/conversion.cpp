@@ -1,5 +1,6 @@
 #include "core/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -22,8 +23,9 @@ std::unique_ptr<Conversion> Conversion::ForTrack(Host& trackHost) const {
 
 size_t Conversion::SourceBytes() const {
   if (sourceBytes_) return *sourceBytes_;
-  size_t bytes = stdinBytes ? stdinBytes->size() : 0;
+  size_t bytes = (stdinBytes ? stdinBytes->size() : 0) + bufferBytes;
   for (const auto& file : sourceFiles) {
+    if (std::find(bufferFiles.begin(), bufferFiles.end(), file) != bufferFiles.end()) continue;
     std::error_code ec;
     auto size = std::filesystem::file_size(PathFromUtf8(file), ec);
     if (!ec) bytes += static_cast<size_t>(size);

@@ -50,6 +50,12 @@ class Conversion {
   // Every file the loader read for this conversion, the input and its includes, as opened
   // (so that a watch can follow them); the loader appends to it.
   std::vector<std::string> sourceFiles;
+  // The text of an editor's unsaved buffer for a file path, or nothing: when set (the language
+  // server), the loader reads a file from its buffer when there is one and from the disk otherwise.
+  std::function<std::optional<std::string>(const std::string& path)> openBuffer;
+  // The files of sourceFiles that came from such buffers, and their bytes.
+  std::vector<std::string> bufferFiles;
+  size_t bufferBytes = 0;
   // Set by the driver, which needs of a track only its output lines: each track's events and
   // texts then go as soon as those are made (tests and callers that look at tracks leave it off).
   bool releaseTrackWork = false;

@@ -172,6 +172,15 @@ std::string ReadDefinitionLine(Conversion& conv, const std::string& line) {
   return normalised + "}";
 }
 
+DefinitionHead DefinitionHeadOf(const std::string& line) {
+  if (Contains(line, "@DPCM") || !Contains(line, "{") || !Contains(line, "}")) return {};
+  std::string head = line.substr(0, line.find('{') + 1);
+  if (StartsWith(head, "@V")) head.replace(0, 2, "@v");
+  const std::string_view kind = DefinitionKindOf(head);
+  if (kind.empty()) return {};
+  return {kind, LeadingNumber(ReadNumberAfter(head, kind))};
+}
+
 bool RegisterDefinition(Conversion& conv, const std::string& head, const std::vector<std::string>& values) {
   const std::string_view kind = DefinitionKindOf(head);
   if (kind.empty()) return false;

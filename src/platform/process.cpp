@@ -253,7 +253,9 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string
       ::usleep(20000);
     }
     if (!ended) ended = Reaped(child, false, status, known);
-    if (!ended && Interrupted()) {
+    // Also when the program has just ended: an interrupt sent to the whole group may end the
+    // batch before this process looks, and what the batch left running must end all the same.
+    if (!result.interrupt && Interrupted()) {
       result.interrupt = InterruptSignal();
       EndGroup(child, ended, status, known);
     }
@@ -382,7 +384,7 @@ ProcessResult RunAndWait(const std::vector<std::string>& argv, const std::string
   for (;;) {
     if (readEnd) ReadAvailable(readEnd, result.output);
     bool ended = ::WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
-    if (!ended && Interrupted()) {
+    if (!result.interrupt && Interrupted()) {  // also as it ends: the job may hold what it left running
       result.interrupt = InterruptSignal();
       if (!job || !::TerminateJobObject(job, 128 + result.interrupt))
         ::TerminateProcess(pi.hProcess, 128 + result.interrupt);

@@ -55,6 +55,13 @@ void PrepareConsole() {
 #endif
 }
 
+void UseBinaryStandardStreams() {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
 bool ReadStandardInput(std::string& bytes, std::string& error) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);

@@ -14,6 +14,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Lets the console show the UTF-8 messages (Windows); nothing elsewhere.
 void PrepareConsole();
 
+// Standard input and output carry bytes unchanged from here on (binary mode on Windows): for
+// protocols that count bytes.
+void UseBinaryStandardStreams();
+
 // Reads the whole of standard input, unchanged (binary mode on Windows); more than
 // kMaxTextFileBytes is refused, as for files.
 bool ReadStandardInput(std::string& bytes, std::string& error);

@@ -42,6 +42,24 @@ fs::path CanonicalOf(const fs::path& p) {
   return ec ? fs::absolute(p, ec) : c;
 }
 
+// An editor's open buffer of the file when there is one (the language server), else the file.
+TextReadResult ReadSource(Conversion& conv, const std::string& path) {
+  if (conv.openBuffer) {
+    if (std::optional<std::string> text = conv.openBuffer(path)) {
+      conv.bufferFiles.push_back(path);
+      conv.bufferBytes += text->size();
+      return DecodeText(std::move(*text));
+    }
+  }
+  return ReadTextFile(path);
+}
+
+bool SourceExists(Conversion& conv, const fs::path& p) {
+  if (conv.openBuffer && conv.openBuffer(PathToUtf8(p))) return true;
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
 // Every line of a decoded text, split at CR LF, CR and LF; yields once per CR-ended line.
 TextList RawLines(Conversion& conv, std::string_view text) {
   TextList raw;
@@ -60,7 +78,8 @@ TextList RawLines(Conversion& conv, std::string_view text) {
 // Only blanks, or nothing at all (tabs were made blanks already).
 bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
-// "#INCLUDE" in any letter case as the first eight characters.
+}  // namespace
+
 bool IsIncludeLine(std::string_view line) {
   constexpr std::string_view kInclude = "#INCLUDE";
   if (line.size() < kInclude.size()) return false;
@@ -73,6 +92,8 @@ bool IsIncludeLine(std::string_view line) {
 }
 
 std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
+
+namespace {
 
 TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name, uint32_t file);
 
@@ -88,14 +109,16 @@ std::string DisplayName(const fs::path& opened) {
   return PathToUtf8(relative);
 }
 
-// The places an include name may be found: the current directory first, then beside the
-// including file (a song opened from another folder still finds its includes).
+}  // namespace
+
 std::vector<fs::path> IncludePlaces(const std::string& name, const fs::path& dir) {
   fs::path p = PathFromUtf8(name);
   std::vector<fs::path> places{p};
   if (p.is_relative() && !dir.empty()) places.push_back(dir / p);
   return places;
 }
+
+namespace {
 
 std::string PlacesText(const std::vector<fs::path>& places) {
   std::string text;
@@ -113,8 +136,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   std::vector<fs::path> places = IncludePlaces(name, dir);
   const fs::path* found = nullptr;
   for (const auto& p : places) {
-    std::error_code ec;
-    if (fs::exists(p, ec)) {
+    if (SourceExists(conv, p)) {
       found = &p;
       break;
     }
@@ -137,7 +159,7 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   }
   if (!WithinIncludeBudget(stack, name)) return;
   conv.host.SourceFileUsed(PathToUtf8(*found));
-  TextReadResult r = ReadTextFile(PathToUtf8(*found));
+  TextReadResult r = ReadSource(conv, PathToUtf8(*found));
   ++stack.included;
   stack.includedBytes += r.text.size();
   if (!r.ok) {
@@ -282,7 +304,7 @@ std::string StripComments(std::string line, bool& blockComment) {
 TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   const bool fromStdin = path == "-" && conv.stdinBytes.has_value();
   if (!fromStdin) conv.host.SourceFileUsed(path);
-  TextReadResult r = fromStdin ? DecodeText(*conv.stdinBytes) : ReadTextFile(path);
+  TextReadResult r = fromStdin ? DecodeText(*conv.stdinBytes) : ReadSource(conv, path);
   if (!r.ok) throw ConversionFailure(path + ": " + r.error);
   conv.inputEncoding = r.encoding;
   IncludeStack stack{conv, {}};

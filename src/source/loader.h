@@ -1,7 +1,10 @@
 // The source loader: a file's meaningful lines with comments removed and includes expanded.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/common.h"
 
@@ -21,6 +24,15 @@ inline constexpr size_t kMaxIncludedBytes = size_t{64} << 20;
 // conv.inputEncoding. Throws ConversionFailure when the main input cannot be read; an include
 // that cannot be read or that would repeat a file on the include stack is reported and skipped.
 TextList LoadSourceLines(Conversion& conv, const std::string& path);
+
+// "#INCLUDE" in any letter case as the first eight characters of a comment-stripped line.
+bool IsIncludeLine(std::string_view line);
+// The file name of such a line: the rest after "#INCLUDE " without its quotes, trimmed.
+std::string IncludeName(const std::string& line);
+
+// The places an include name may be found: the current directory first, then beside the
+// including file in `dir` (a song opened from another folder still finds its includes).
+std::vector<std::filesystem::path> IncludePlaces(const std::string& name, const std::filesystem::path& dir);
 
 // One raw line with its ";" comment cut, tabs turned to blanks and block comments removed;
 // `blockComment` is the open-comment flag of the line's file, carried from line to line.

@@ -281,6 +281,16 @@ void ReadMacroLine(Conversion& conv, const std::string& line) {
   ReadNamedMacro(conv, line);
 }
 
+std::string MacroNameOf(const std::string& line) {
+  if (Utf8CharAt(line, 3) == " ") {
+    std::string c = Utf8CharAt(line, 2);
+    if (IsUpper(c)) return c == "L" || c == "D" || c == "K" ? "" : c;
+    if (!IsLower(c)) return {};
+  }
+  TextList pieces = SplitToList(line, " ");
+  return pieces.empty() ? line : pieces.front();
+}
+
 std::string ExpandNamedMacros(Conversion& conv, const std::string& text) {
   std::string result = text;
   ExpandNamedMacrosIn(conv, MacroLookup(conv), result);

@@ -18,6 +18,10 @@ inline constexpr size_t kMaxExpandedLine = 1000000;
 // Takes one line whose first character is "$" into conv.session.LetterMacros or conv.NamedMacros.
 void ReadMacroLine(Conversion& conv, const std::string& line);
 
+// The macro a "$" line defines, as ReadMacroLine takes it: an upper-case letter ("A"), a name with
+// its "$" ("$bass"), or empty when the line defines none.
+std::string MacroNameOf(const std::string& line);
+
 // The macros of a conversion as the expansion of many lines needs them, looked up once: the
 // letters that have a text, and whether every name starts with "$". Valid while no macro line
 // is read.

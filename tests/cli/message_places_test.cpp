@@ -39,6 +39,10 @@ std::vector<PlaceCase> PlaceCases() {
       {"AfterABlockComment", {{"in.mml", "A c /* x */ d {e\n"}}, "in.mml:1:15: warning: 連符が閉じていません: {e\n"},
       // The compiler's "/" comment is cut from the track text; the columns before it stay.
       {"LineWithSlashComment", {{"in.mml", "A c {d / e f\n"}}, "in.mml:1:5: warning: 連符が閉じていません: {d\n"},
+      // Columns count characters, a Japanese one as one, also inside the comment that was cut.
+      {"AfterACommentInJapanese",
+       {{"in.mml", "A c /*ド*/ o99999\n"}},
+       "in.mml:1:11: warning: 数値が範囲外です: o99999\n"},
       // Both tracks say it; the first place is shown.
       {"TwoTrackLine", {{"in.mml", "AB c  {d e\n"}}, "in.mml:1:7: warning: 連符が閉じていません: {de\n"},
       // The marker goes and signs are written after the c's: the column is the one as written.

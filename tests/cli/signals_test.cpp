@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -92,13 +93,15 @@ bool Eventually(const std::function<bool()>& done) {
   return done();
 }
 
-// Gone, or a zombie that nobody reaps (a container's first process may not).
-bool ProcessGone(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
+// The state letter /proc gives (R, S, T, Z...), '?' when it tells none.
+char ProcessState(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
+
+// Gone, or a zombie that nobody reaps (a container's first process may not).
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 || ProcessState(pid) == 'Z'; }
 
 // Starts `launch` and sends it `sig` the moment a temporary file of a write appears in `dir`: a
 // signal in the middle of writing the output. False when none appeared.
@@ -204,6 +207,32 @@ TEST(Signals, AnInterruptEndsTheWholeBatchAndRemovesItsFile) {
   }
 }
 
+// A Ctrl+C to the job reaches the batch too, which may be gone before vivivav looks: vivivav is
+// held stopped until the batch has ended, then gets the interrupt.
+TEST(Signals, AnInterruptAsTheBatchEndsStillEndsWhatItLeftRunning) {
+  for (bool ownGroup : {false, true}) {
+    TempDir dir;
+    WriteFile(dir.file("a.mml"), "#Title a\n");
+    WriteFile(dir.file("mkmultinsf.bat"),
+              "sleep 60 & echo $! > bg.pid\necho $$ > sh.pid\nwhile [ ! -e go ]; do sleep 0.05; done\n");
+    Running run(dir, {{"--make", "a.mml"}, {}, ownGroup});
+    ASSERT_TRUE(Eventually([&] {
+      return !ReadFile(dir.file("sh.pid")).empty() && !ReadFile(dir.file("bg.pid")).empty();
+    })) << run.Log();
+    pid_t sh = PidIn(dir.file("sh.pid")), bg = PidIn(dir.file("bg.pid"));
+    ::kill(run.pid(), SIGSTOP);
+    ASSERT_TRUE(Eventually([&] { return ProcessState(run.pid()) == 'T'; }));
+    WriteFile(dir.file("go"), "");
+    EXPECT_TRUE(Eventually([&] { return ProcessState(sh) == 'Z'; }));  // ended, not yet waited for
+    ::kill(run.pid(), SIGINT);
+    ::kill(run.pid(), SIGCONT);
+    EXPECT_EQ(run.Wait(), 128 + SIGINT) << "own group " << ownGroup << ": " << run.Log();
+    EXPECT_NE(run.Log().find("中断しました"), std::string::npos) << run.Log();
+    EXPECT_FALSE(FileExists(dir.file("tekito.bat")));
+    EXPECT_TRUE(Eventually([&] { return ProcessGone(bg); })) << "own group " << ownGroup;
+  }
+}
+
 TEST(Signals, AnIgnoredChildSignalNeverHangsTheBatchAndItsStatusCounts) {
   struct Case {
     const char* batch;
@@ -222,6 +251,22 @@ TEST(Signals, AnIgnoredChildSignalNeverHangsTheBatchAndItsStatusCounts) {
     EXPECT_NE(run.Log().find(c.says), std::string::npos) << run.Log();
     EXPECT_FALSE(FileExists(dir.file("tekito.bat")));
   }
+}
+
+// Whether a process named `name` runs in the terminal's foreground group, as /proc tells.
+bool ForegroundRuns(int terminal, const std::string& name) {
+  pid_t group = ::tcgetpgrp(terminal);
+  if (group <= 0) return false;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string stat = ReadFile((e.path() / "stat").string());
+    size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || stat.compare(open + 1, close - open - 1, name) != 0)
+      continue;
+    int parent = 0, pgrp = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group) return true;
+  }
+  return false;
 }
 
 // At a terminal, called from a script (so vivivav does not lead its group): the batch gets the
@@ -255,6 +300,12 @@ TEST(Signals, AtATerminalTheBatchReadsItAndCtrlCEndsIt) {
   EXPECT_TRUE(Eventually([&] {
     readScreen();
     return ReadFile(dir.file("got.txt")) == "got hello\n";
+  })) << screen;
+  // Typed only once the batch's program runs: a shell that is still starting it holds a Ctrl+C
+  // back until the program ends, which would be the shell's doing, not ours.
+  EXPECT_TRUE(Eventually([&] {
+    readScreen();
+    return ForegroundRuns(master, "sleep");
   })) << screen;
   ASSERT_EQ(::write(master, "\x03", 1), 1);
   EXPECT_TRUE(Eventually([&] {
