@@ -20,8 +20,8 @@
 namespace vivivav {
 namespace {
 
-// Resident bytes of this process; 0 where /proc is not there.
-size_t ResidentBytes() {
+// Resident bytes of this process; 0 where /proc is not there. (Unused under the sanitizers.)
+[[maybe_unused]] size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0, resident = 0;
   if (!(statm >> pages >> resident)) return 0;
@@ -30,7 +30,7 @@ size_t ResidentBytes() {
 
 // Round `i` of an edited song: every round brings texts no round before had (tempo, lengths,
 // commands the table does not know, macro names), as typing into a song does.
-std::string Song(int i) {
+[[maybe_unused]] std::string Song(int i) {
   const std::string n = std::to_string(i);
   return "#Title round " + n + "\r\n" + "$m" + n + " c8 d%" + std::to_string(1 + i % 90) + "\r\n" + "@DL1 = { 8 16 v" +
          std::to_string(i % 15) + " }\r\n" + "A t" + std::to_string(60 + i) + " l" + std::to_string(1 + i % 64) +

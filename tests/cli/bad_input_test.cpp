@@ -74,7 +74,8 @@ void MacroBomb(const TempDir& d) {
   WriteFile(d.file("in.mml"), source + Repeat("A B\n", 8));
 }
 
-bool LimitMemory(rlim_t bytes) {
+// Unused where the sanitizers leave out the rows that need it.
+[[maybe_unused]] bool LimitMemory(rlim_t bytes) {
   const struct rlimit limit = {bytes, bytes};
   return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
