@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 
 #include "core/conversion.h"
 #include "music/analysis_index.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Whether an argument goes on with `ch` after its first character. Digits always; lengths also
 // take "%", "^" and "."; a hexadecimal number (marked by its first character) takes "a" to "f".
-bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
+constexpr bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
   if (ch >= '0' && ch <= '9') return true;
   if (ch == '%' || ch == '^' || ch == '.') return lengthMode == 1;
   return hex && ch >= 'a' && ch <= 'f';
@@ -23,7 +24,7 @@ bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
 
 // The same for the first character, which may also be a sign or the "$" or "x" of a hexadecimal
 // number.
-bool TakesFirstArgumentChar(char ch, bool& hex, int lengthMode) {
+constexpr bool TakesFirstArgumentChar(char ch, bool& hex, int lengthMode) {
   if (ch == '+' || ch == '-') return true;
   if (ch == '$' || ch == 'x') return hex = true;
   return TakesLaterArgumentChar(ch, false, lengthMode);
@@ -47,16 +48,45 @@ struct ArgumentSpans {
   size_t firstFrom = 0, firstTo = 0, secondFrom = 0, secondTo = 0, end = 0;
 };
 
+// The characters of arguments by their part in them, one bit each, so that an argument is read
+// with one look per character.
+enum : uint8_t { kDigit = 1, kLengthMark = 2, kSign = 4, kHexMark = 8, kHexLetter = 16 };
+
+constexpr std::array<uint8_t, 256> kArgumentClass = [] {
+  std::array<uint8_t, 256> classes{};
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    bool hex = false;
+    const char c = static_cast<char>(ch);
+    uint8_t bits = 0;
+    if (TakesLaterArgumentChar(c, false, 0)) bits |= kDigit;
+    if (!TakesLaterArgumentChar(c, false, 0) && TakesLaterArgumentChar(c, false, 1)) bits |= kLengthMark;
+    if (!TakesLaterArgumentChar(c, false, 1) && TakesLaterArgumentChar(c, true, 1)) bits |= kHexLetter;
+    if (TakesFirstArgumentChar(c, hex, 1) && !TakesLaterArgumentChar(c, false, 1)) bits |= hex ? kHexMark : kSign;
+    classes[ch] = bits;
+  }
+  return classes;
+}();
+
+// Where the argument after a command ending at `i` ends, read up to `end`; `hex` tells whether
+// it is a hexadecimal number.
+size_t OneArgumentEnd(std::string_view t, size_t i, size_t end, int lengthMode, bool& hex) {
+  hex = false;
+  if (i >= end) return i;
+  const uint8_t later = kDigit | (lengthMode == 1 ? kLengthMark : 0);
+  const uint8_t first = kArgumentClass[static_cast<unsigned char>(t[i])];
+  if ((first & (later | kSign | kHexMark)) == 0) return i;
+  hex = (first & kHexMark) != 0;
+  const uint8_t mask = later | (hex ? kHexLetter : 0);
+  for (++i; i < end && (kArgumentClass[static_cast<unsigned char>(t[i])] & mask) != 0;) ++i;
+  return i;
+}
+
 // The argument after a command ending at `i`, read up to `end`.
 ArgumentSpans OneArgumentSpans(std::string_view t, size_t i, size_t end, int lengthMode) {
   ArgumentSpans s;
   s.firstFrom = i;
-  bool hex = false;
-  if (i < end && TakesFirstArgumentChar(t[i], hex, lengthMode)) {
-    ++i;
-    while (i < end && TakesLaterArgumentChar(t[i], hex, lengthMode)) ++i;
-  }
-  s.firstTo = s.secondFrom = s.secondTo = s.end = i;
+  bool hex;
+  s.firstTo = s.secondFrom = s.secondTo = s.end = OneArgumentEnd(t, i, end, lengthMode, hex);
   return s;
 }
 
@@ -106,6 +136,8 @@ struct RowFacts {
   bool bareDropped = false;   // "@": dropped without an argument
   bool bracket = false;       // "{" or "}" of a tuplet
   bool startMarker = false;   // "?"
+  // Whether a command of an earlier row may start inside this one's own text ("L" in "TRL").
+  bool earlierInside = false;
 };
 
 ArgumentKind KindOf(std::string_view type) {
@@ -135,6 +167,9 @@ const AllRowFacts& Rows() {
       f.bareDropped = c == "@";
       f.bracket = c == "{" || c == "}";
       f.startMarker = c == "?";
+      for (size_t k = 1; k < c.size(); ++k)
+        for (size_t earlier = 0; earlier < r; ++earlier)
+          f.earlierInside = f.earlierInside || CommandTable[earlier].sString[0] == c[k];
     }
     return facts;
   }();
@@ -143,24 +178,29 @@ const AllRowFacts& Rows() {
 
 // One step of the cutting: a piece still to cut, or the command found at a split, to be applied
 // once the piece before it has been cut.
+// Places fit 32 bits: the text is shorter than 4 GiB.
 struct Task {
-  size_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
+  uint32_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
   // Of a command: where its first value ends and its second starts (see ArgumentSpans).
-  size_t firstTo = 0, secondFrom = 0;
+  uint32_t firstTo = 0, secondFrom = 0;
   uint8_t row = 0;  // first row that may occur in the piece, or the command to apply
   bool apply = false;
 };
 
+template <class T>
+uint32_t Place(T p) {
+  return static_cast<uint32_t>(p);
+}
+
 class Cutter {
  public:
-  Cutter(Conversion& conv, clsTrack& track, std::string_view text)
-      : conv_(conv), track_(track), text_(text), index_(text) {
+  Cutter(Conversion& conv, clsTrack& track, std::string_view text) : conv_(conv), track_(track), text_(text) {
     // Whether a command event has text depends on its command text and track alone, so it is
     // asked once per row of this track instead of once per event.
     clsNote model;
     model.Init(track_);
     for (size_t r = 0; r < CommandTable.size(); ++r) {
-      model.str = Rows()[r].command;
+      model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
     }
     fresh_.Init(track_);
@@ -168,7 +208,13 @@ class Cutter {
 
   // The events in the order of the recursive definition: head, the command, tail.
   ParsedText Run() {
-    events_.reserve(index_.Occurrences() + 1);  // at most one event per command and one between
+    if (ReadLeftToRight()) {
+      ApplyInOrder();
+      return std::move(parsed_);
+    }
+    commands_ = {};
+    index_.emplace(text_);
+    events_.reserve(index_->Occurrences() + 1);  // at most one event per command and one between
     Cut(0, text_.size(), 0);
     while (!stack_.empty()) {
       const Task task = stack_.back();
@@ -183,16 +229,78 @@ class Cutter {
   }
 
  private:
+  // Nearly every text cuts as it reads: each command is the first row that starts at its place,
+  // and nothing inside its own text or its arguments starts a row before it. Then every piece
+  // the cutting makes ends where a command starts, its first row is one of these commands, and
+  // that command's arguments end where they end when read to the end of the text. So the
+  // commands are found from left to right, with no index and no splits; a text where some
+  // command holds an earlier row is cut by the recursive definition instead. Nothing is applied
+  // before the whole text has been read, so that either way the state changes and messages
+  // come once, in order.
+  bool ReadLeftToRight() {
+    if (text_.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
+    const CommandPatterns& patterns = CommandPatterns::Get();
+    commands_.reserve(text_.size() / 2 + 1);
+    size_t texts = 0;  // pieces of plain text between the commands
+    bool inText = false;
+    for (size_t p = 0; p < text_.size();) {
+      const uint8_t row = patterns.FirstRowAt(text_, p);
+      if (row == CommandPatterns::kNoCommand) {
+        texts += inText ? 0 : 1;
+        inText = true;
+        ++p;
+        continue;
+      }
+      inText = false;
+      const RowFacts& f = rows_[row];
+      const size_t after = p + f.command.size();
+      Task command{Place(p), Place(after), Place(after), Place(after), row, true};
+      bool lookInside = f.earlierInside;
+      if (f.kind == ArgumentKind::One || f.kind == ArgumentKind::Length) {
+        bool hex;
+        command.hi = command.firstTo = command.secondFrom =
+            Place(OneArgumentEnd(text_, after, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex));
+        lookInside = lookInside || hex;  // "a" to "f" are notes
+      } else if (f.kind == ArgumentKind::Two) {
+        command = CommandAt(row, p, text_.size());
+        lookInside = true;
+      }
+      if (lookInside)
+        for (size_t q = p + 1; q < command.hi; ++q)
+          if (patterns.FirstRowAt(text_, q) < row) return false;
+      commands_.push_back(command);
+      p = command.hi;
+    }
+    events_.reserve(commands_.size() + texts);
+    return true;
+  }
+
+  // The commands read from left to right applied, with the plain text between them.
+  void ApplyInOrder() {
+    uint32_t at = 0;
+    for (const Task& command : commands_) {
+      if (command.lo > at) PlainText(at, command.lo);
+      Apply(command);
+      at = command.hi;
+    }
+    if (at < text_.size()) PlainText(at, text_.size());
+  }
+
+  // A piece in which no command occurs: one event, if it writes anything.
+  void PlainText(size_t lo, size_t hi) {
+    clsNote e = fresh_;
+    e.str = text_.substr(lo, hi - lo);
+    Keep(std::move(e), lo);
+  }
+
   // Cuts the piece [lo, hi), in which no row before `row` occurs. A command at the very start of
   // the piece is applied at once and its tail cut in the same loop; otherwise the command and the
   // tail wait on the stack while the loop goes on with the head.
   void Cut(size_t lo, size_t hi, size_t row) {
     while (lo < hi) {
-      auto hit = index_.FirstRow(row, lo, hi);
+      auto hit = index_->FirstRow(row, lo, hi);
       if (!hit) {
-        clsNote e = fresh_;
-        e.str = text_.substr(lo, hi - lo);
-        Keep(std::move(e), lo);
+        PlainText(lo, hi);
         return;
       }
       const Task apply = CommandAt(hit->row, hit->pos, hi);
@@ -202,7 +310,7 @@ class Cutter {
         lo = apply.hi;
         row = hit->row;
       } else {
-        stack_.push_back(Task{apply.hi, hi, 0, 0, static_cast<uint8_t>(hit->row), false});
+        stack_.push_back(Task{apply.hi, Place(hi), 0, 0, static_cast<uint8_t>(hit->row), false});
         stack_.push_back(apply);
         hi = hit->pos;
         row = hit->row + 1;
@@ -212,7 +320,7 @@ class Cutter {
 
   // The command of `row` at `pos` with its arguments, read up to `hi`.
   Task CommandAt(size_t row, size_t pos, size_t hi) const {
-    const RowFacts& f = Rows()[row];
+    const RowFacts& f = rows_[row];
     const size_t after = pos + f.command.size();
     ArgumentSpans args;
     if (f.kind == ArgumentKind::None)
@@ -221,11 +329,12 @@ class Cutter {
       args = TwoArgumentSpans(text_, pos, f.command.size(), hi);
     else
       args = OneArgumentSpans(text_, after, hi, f.kind == ArgumentKind::Length ? 1 : 0);
-    return Task{pos, args.end, args.firstTo, args.secondFrom, static_cast<uint8_t>(row), true};
+    return Task{Place(pos), Place(args.end), Place(args.firstTo), Place(args.secondFrom), static_cast<uint8_t>(row),
+                true};
   }
 
   void Apply(const Task& task) {
-    const RowFacts& f = Rows()[task.row];
+    const RowFacts& f = rows_[task.row];
     const size_t firstFrom = task.lo + f.command.size();
     if (f.kind == ArgumentKind::Two) {
       clsNote e = fresh_;
@@ -324,7 +433,9 @@ class Cutter {
   Conversion& conv_;
   clsTrack& track_;
   std::string_view text_;
-  CommandIndex index_;
+  const AllRowFacts& rows_ = Rows();
+  std::vector<Task> commands_;  // as read from left to right
+  std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;  // an event as Init makes it from the track's state now
   std::array<RecentArgument, 64> recent_{};

@@ -289,10 +289,11 @@ std::string DescribeWithState(const NoteList& events) {
 }
 
 TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
-  const char* pieces[] = {"c",   "d+",  "e-4", "8",   ".",    "^",  "%",  "o5", "<",  ">",  "v1",  "v+",
-                          "v-2", "@v3", "@",   "@@2", "@t1,", "t9", "q3", "D",  "DL", "OF", "EP1", "EPOF",
-                          "[",   "]3",  "|",   "{",   "}",    "n4", ",",  "y",  "$f", "x",  "EH",  "K",
-                          "L",   "TR",  "l16", "POR", "*",    "&",  "s",  "@n", "MP", "!",  "?",   "\\"};
+  const char* pieces[] = {"c", "d+", "e-4", "8", ".", "^", "%", "o5", "<", ">", "v1", "v+", "v-2", "@v3", "@", "@@2",
+                          "@t1,", "t9", "q3", "D", "DL", "OF", "EP1", "EPOF", "[", "]3", "|", "{", "}", "n4", ",", "y",
+                          "$f", "x", "EH", "K", "L", "TR", "l16", "POR", "*", "&", "s", "@n", "MP", "!", "?", "\\",
+                          // commands inside others' text or arguments, which reading in order would miss
+                          ":|", "/*", "@vr", "@q", "x$c"};
   std::mt19937 rng(12345);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(1, 30);
   for (int round = 0; round < 2000; ++round) {
