@@ -262,23 +262,21 @@ class Cutter {
       }
       inText = false;
       const RowFacts& f = rows_[row];
-      const size_t after = p + f.size;
-      Task command{Place(p), Place(after), Place(after), Place(after), row, true};
+      size_t end = p + f.size;
       bool lookInside = f.earlierInside;
       if (f.kind == ArgumentKind::One || f.kind == ArgumentKind::Length) {
         bool hex;
-        command.hi = command.firstTo = command.secondFrom =
-            Place(OneArgumentEnd(text_, after, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex));
+        end = OneArgumentEnd(text_, end, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
         lookInside = lookInside || hex;  // "a" to "f" are notes
       } else if (f.kind == ArgumentKind::Two) {
-        command = CommandAt(row, p, text_.size());
+        end = CommandAt(row, p, text_.size()).hi;
         lookInside = true;
       }
       if (lookInside)
-        for (size_t q = p + 1; q < command.hi; ++q)
+        for (size_t q = p + 1; q < end; ++q)
           if (patterns.FirstRowAt(text_, q) < row) return false;
-      commands_.push_back(command);
-      p = command.hi;
+      commands_.push_back({Place(p), Place(end), row});
+      p = end;
     }
     events_.reserve(commands_.size() + texts);
     return true;
@@ -287,14 +285,16 @@ class Cutter {
   // The commands read from left to right applied, with the plain text between them.
   void ApplyInOrder() {
     uint32_t at = 0;
-    for (const Task& command : commands_) {
-      if (command.lo > at) PlainText(at, command.lo);
-      const RowFacts& f = rows_[command.row];
+    for (const Command& c : commands_) {
+      if (c.lo > at) PlainText(at, c.lo);
+      const RowFacts& f = rows_[c.row];
       if (f.plainNote)
-        MakeNote(command, f, ArgumentOf(command, f));
+        MakeNote(c.lo, f, {text_.data() + c.lo + f.size, c.hi - c.lo - f.size});
+      else if (f.kind == ArgumentKind::Two)  // its values, as read before
+        Apply(CommandAt(c.row, c.lo, text_.size()));
       else
-        Apply(command);
-      at = command.hi;
+        Apply({c.lo, c.hi, c.hi, c.hi, c.row, true});
+      at = c.hi;
     }
     if (at < text_.size()) PlainText(at, text_.size());
   }
@@ -350,7 +350,7 @@ class Cutter {
     const RowFacts& f = rows_[task.row];
     const size_t firstFrom = task.lo + f.size;
     const std::string_view a = ArgumentOf(task, f);
-    if (f.plainNote) return MakeNote(task, f, a);
+    if (f.plainNote) return MakeNote(task.lo, f, a);
     if (f.kind == ArgumentKind::Two) {
       clsNote e = fresh_;
       if (f.noteTwo) {
@@ -375,7 +375,7 @@ class Cutter {
       fresh_.Init(track_);
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
-    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task, f, a);
+    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
     if (!commandKept_[task.row]) return;
     const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, fresh_));
@@ -392,10 +392,10 @@ class Cutter {
   }
 
   // A note event, named by its command, with the argument `a` as its length.
-  void MakeNote(const Task& task, const RowFacts& f, std::string_view a) {
+  void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, fresh_));
     e.Note = f.command;
     e.Length = length.text;
     if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(at);
@@ -462,7 +462,12 @@ class Cutter {
   clsTrack& track_;
   std::string_view text_;
   const AllRowFacts& rows_ = Rows();
-  std::vector<Task> commands_;  // as read from left to right
+  // A command as read from left to right: its place and the end of its arguments.
+  struct Command {
+    uint32_t lo, hi;
+    uint8_t row;
+  };
+  std::vector<Command> commands_;
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
   clsNote fresh_;                            // an event as Init makes it from the track's state now
@@ -489,8 +494,9 @@ void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const st
   for (const TupletSpan& t : tuplets) {
     for (; next < undefined.size() && undefined[next] < t.open; ++next) report(*events[undefined[next]]);
     while (next < undefined.size() && undefined[next] < t.close) ++next;
+    if (t.membersDefined == 1) continue;
     for (size_t i = t.open + 1; i < t.close; ++i)
-      if (events[i]->IsNote() && !HasDefinedLength(*events[i])) report(*events[i]);
+      if (events[i]->IsNote() && (t.membersDefined == 0 || !HasDefinedLength(*events[i]))) report(*events[i]);
   }
   for (; next < undefined.size(); ++next) report(*events[undefined[next]]);
 }
@@ -523,42 +529,36 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
 }
 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
-// together once the blanks are gone (a tab between them keeps them), in one pass that copies the
-// runs between such characters whole.
+// together once the blanks are gone (a tab between them keeps them), in one pass over the
+// characters into room made for all of them.
 // `starts` receives where each line's text starts in the result, and then where the last ends.
 std::string CollectedText(const TextList& lines, std::vector<uint32_t>& starts) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
-  std::string text;
-  text.reserve(size);
+  std::string text(size, '\0');
+  char* const begin = text.data();
+  char* out = begin;
   starts.clear();
-  starts.reserve(lines.size());
+  starts.reserve(lines.size() + 1);
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
-    starts.push_back(static_cast<uint32_t>(text.size()));
-    size_t run = 0;  // where the current run of plain characters starts
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char ch = line[i];
-      if (static_cast<unsigned char>(ch) > ' ' || (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')) continue;
-      if (i > run) {
-        text.append(line, run, i - run);
-        previous = line[i - 1];
+    starts.push_back(static_cast<uint32_t>(out - begin));
+    for (const char ch : line) {
+      if (static_cast<unsigned char>(ch) > ' ') {
+        *out++ = previous = ch;
+        continue;
       }
-      run = i + 1;
       if (ch == ' ') continue;
       if (ch == '\n' && previous == '\r') {
-        text.pop_back();  // the "\r", kept last since only blanks followed it
+        --out;  // the "\r", kept last since only blanks followed it
         previous = 0;
         continue;
       }
       previous = ch;
-      if (ch != '\t') text += ch;
-    }
-    if (line.size() > run) {
-      text.append(line, run, line.size() - run);
-      previous = line.back();
+      if (ch != '\t') *out++ = ch;
     }
   }
+  text.resize(static_cast<size_t>(out - begin));
   starts.push_back(static_cast<uint32_t>(text.size()));  // where the last line ends
   return text;
 }

@@ -40,10 +40,11 @@ CommandPatterns::CommandPatterns() {
       }
     }
   }
+  pairRow_.fill(kNoCommand);
   for (unsigned pair = 0; pair < pairRow_.size(); ++pair) {
     const unsigned byte = pair & 0xff, second = pair >> 8;
     uint8_t& row = pairRow_[pair];
-    row = kNoCommand;
+    if (count_[byte] == 0) continue;  // most bytes start no command
     for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
          ++pattern) {
       const unsigned size = std::popcount(pattern->mask) / 8;
