@@ -1,5 +1,6 @@
 #include "music/analysis_index.h"
 
+#include <bit>
 #include <stdexcept>
 
 namespace vivivav {
@@ -37,6 +38,19 @@ CommandPatterns::CommandPatterns() {
                                                                 << 8;
         longerStarts_[pair / 64] |= uint64_t{1} << (pair % 64);
       }
+    }
+  }
+  pairRow_.fill(kNoCommand);
+  for (unsigned pair = 0; pair < pairRow_.size(); ++pair) {
+    const unsigned byte = pair & 0xff, second = pair >> 8;
+    uint8_t& row = pairRow_[pair];
+    if (count_[byte] == 0) continue;  // most bytes start no command
+    for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
+         ++pattern) {
+      const unsigned size = std::popcount(pattern->mask) / 8;
+      if (size > 1 && (pattern->bytes >> 8 & 0xff) != second) continue;
+      row = size > 2 ? kLonger : pattern->row;  // the first that may stand there decides
+      break;
     }
   }
 }

@@ -62,13 +62,17 @@ class CommandPatterns {
   // its one-byte command (kNoCommand: none).
   std::array<uint64_t, 65536 / 64> longerStarts_{};
   std::array<uint8_t, 256> single_{};
+  // Per pair of first two bytes (0 past the end of the text), the first row found from them
+  // alone, or kLonger where a longer command that starts with them may come first.
+  static constexpr uint8_t kLonger = 0xfe;
+  std::array<uint8_t, 65536> pairRow_{};
 };
 
 inline uint8_t CommandPatterns::FirstRowAt(std::string_view text, size_t p) const {
   const unsigned char byte = static_cast<unsigned char>(text[p]);
-  if (count_[byte] == 0) return kNoCommand;
   const unsigned second = p + 1 < text.size() ? static_cast<unsigned char>(text[p + 1]) : 0;
-  if (!LongerStarts(byte | second << 8)) return single_[byte];
+  const uint8_t row = pairRow_[byte | second << 8];
+  if (row != kLonger) return row;
   const uint32_t word = WordAt(text, p);
   for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last; ++pattern)
     if ((word & pattern->mask) == pattern->bytes) return pattern->row;

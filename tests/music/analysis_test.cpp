@@ -179,11 +179,15 @@ TEST(Tuplets, ShareTheLengthAfterTheClose) {
 }
 
 TEST(Analysis, LengthsWorthNothingAreReported) {
-  for (const char* text : {"c%0", "l%400 c", "c0.4"}) {
+  // A tuplet's members are judged by their share: "0.2" shared by two is "0.4" each.
+  const std::pair<const char*, size_t> cases[] = {
+      {"c%0", 1}, {"l%400 c", 1}, {"c0.4", 1}, {"{cd}0.2", 2}, {"{c%0c}4", 0},
+  };
+  for (const auto& [text, count] : cases) {
     TrackFixture f;
     f.Parse("A", text);
-    ASSERT_EQ(f.Messages().size(), 1u) << text;
-    EXPECT_EQ(f.Messages()[0].rfind("音長を計算できません: c", 0), 0u) << text;
+    ASSERT_EQ(f.Messages().size(), count) << text;
+    for (const auto& message : f.Messages()) EXPECT_EQ(message.rfind("音長を計算できません: ", 0), 0u) << text;
   }
 }
 
