@@ -3,6 +3,7 @@
 // most of any track, so its writer is inline and leaves the rare cases to the others.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "core/note.h"
@@ -39,6 +40,28 @@ inline void WriteNoteWithLength(TextWriter& out, std::string_view note, std::str
 inline bool SettingsDiffer(const clsNote& e, const clsNote& pre) {
   return ((e.v ^ pre.v) | (e.VR ^ pre.VR) | (e.E ^ pre.E) | (e.Q ^ pre.Q) | (e.EP ^ pre.EP) | (e.EN ^ pre.EN) |
           (e.MP ^ pre.MP)) != 0;
+}
+
+// The same for the note after a note, whose length stands alone: both texts are nearly always
+// short, and then copied whole into room asked for once.
+inline void WriteNoteWithLength(TextWriter& out, const SharedText& note, const SharedText& length) {
+  const std::string_view name = note.text(), len = length.text();
+  const bool comma = !len.empty() && len[0] != '^' && len[0] != '.' && IsNumberedNote(name) && name.back() != ',';
+  if (!note.IsShort() || !length.IsShort()) {
+    out.Put(name);
+    if (comma) out.Put(',');
+    out.Put(len);
+    return;
+  }
+  char* const start = out.Cursor(2 * SharedText::kInline + 1);
+  char* at = start;
+  std::memcpy(at, name.data(), SharedText::kInline);
+  at += name.size();
+  *at = ',';
+  at += comma;
+  std::memcpy(at, len.data(), SharedText::kInline);
+  at += len.size();
+  out.Advance(static_cast<size_t>(at - start));
 }
 
 // WriteEventText(out, e, &pre, true).
