@@ -15,6 +15,8 @@ namespace vivivav {
 void WriteEventText(TextWriter& out, const clsNote& e, const clsNote* pre, bool isNote);
 // What clsNote::AppendOutStrSub(out, pre) appends.
 void WriteSettingsChanges(TextWriter& out, const clsNote& e, const clsNote& pre);
+// The same, for a caller that knows SettingsDiffer(e, pre).
+void WriteDifferingSettings(TextWriter& out, const clsNote& e, const clsNote& pre);
 // "<" or ">" for each octave step from o1 to o2.
 void WriteOctave(TextWriter& out, int16_t o1, int16_t o2);
 
@@ -66,7 +68,7 @@ inline void WriteNoteWithLength(TextWriter& out, const SharedText& note, const S
 
 // WriteEventText(out, e, &pre, true).
 inline void WriteNoteAfter(TextWriter& out, const clsNote& e, const clsNote& pre) {
-  if (SettingsDiffer(e, pre)) WriteSettingsChanges(out, e, pre);
+  if (SettingsDiffer(e, pre)) WriteDifferingSettings(out, e, pre);
   if (e.Oct != pre.Oct) WriteOctave(out, e.Oct, pre.Oct);
   WriteNoteWithLength(out, e.Note, e.Length);
 }

@@ -16,7 +16,8 @@ namespace vivivav {
 class TextWriter {
  public:
   // Appends to `text`; the string holds spare room while the writer works and gets its real
-  // size back from Finish() or the destructor.
+  // size back from Finish() or the destructor. A writer starts without room and grows the
+  // string to twice its size: a long text is written through one writer, not one per piece.
   explicit TextWriter(std::string& text)
       : text_(text), at_(text.data() + text.size()), end_(text.data() + text.size()) {}
   TextWriter(const TextWriter&) = delete;

@@ -18,8 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
+  size_t i = 0;
+  // Eight bytes at a time: songs and outputs are mostly ASCII.
+  for (uint64_t word = 0; s.size() - i >= sizeof word; i += sizeof word) {
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if ((word & 0x8080808080808080) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -183,8 +189,10 @@ bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>
 }
 
 bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error) {
-  // UTF-8 and ASCII are written as they are: no second copy of a large output.
-  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii) return WriteBytesAtomic(path, utf8, error);
+  // UTF-8 and ASCII are written as they are: no second copy of a large output. Neither is
+  // ASCII text in CP932, whose bytes are the same.
+  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii || (encoding == Encoding::Cp932 && IsAscii(utf8)))
+    return WriteBytesAtomic(path, utf8, error);
   std::string bytes;
   if (!EncodeText(utf8, encoding, bytes, error)) return false;
   return WriteBytesAtomic(path, bytes, error);
