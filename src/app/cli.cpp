@@ -223,8 +223,9 @@ std::string UsageText() {
          "                                 iLine, Separate, CompileTrack, Include, AnalysisFile\n"
          "       vivivav --settings        print the settings in effect and where each came from\n"
          "Without --ini the file is the one VIVIVAV_INI names, else vexacppp.ini beside the executable\n"
-         "when it exists, else the per-user file (" +
-         std::string(kPerUserPlace) + ").\n";
+         "when it exists, else the per-user file:\n"
+         "       " +
+         std::string(kPerUserPlace) + "\n";
 }
 
 void PrintSettingsWarnings(const std::vector<Message>& warnings, const MessageStyle& style, std::ostream& err) {

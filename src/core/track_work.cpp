@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/conversion.h"
@@ -38,113 +39,185 @@ size_t ThreadCount(const Conversion& conv, size_t count) {
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
 
-// One track's conversion and what became of its work.
-struct TrackSlot {
+// Where the tracks of a pipeline are, and which step to run next: each thread asks for work
+// until every track is through or can go no further.
+class Schedule {
+ public:
+  struct Step {
+    size_t stage;
+    const TrackPipelineStep* step;
+  };
+
+  Schedule(size_t count, std::vector<Step> steps, size_t maxInFlight)
+      : count_(count), steps_(std::move(steps)), tracks_(count), maxInFlight_(std::max<size_t>(maxInFlight, 1)) {}
+
+  size_t failedStage() const { return failedStage_; }
+  size_t failedTrack() const { return failedTrack_; }
+
+  // Runs steps for the tracks until none is left; `run` does step `s` of track `i`.
+  template <class Run>
+  void Work(Run&& run) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      size_t i = 0;
+      if (Pick(i)) {
+        Track& t = tracks_[i];
+        const Step& s = steps_[t.next];
+        t.running = true;
+        lock.unlock();
+        std::exception_ptr failure = run(s, i);
+        lock.lock();
+        t.running = false;
+        if (failure) {
+          t.failed = true;
+          if (std::make_pair(s.stage, i) < std::make_pair(failedStage_, failedTrack_)) {
+            failedStage_ = s.stage;
+            failedTrack_ = i;
+          }
+        } else {
+          ++t.next;
+        }
+        changed_.notify_all();
+        continue;
+      }
+      if (std::none_of(tracks_.begin(), tracks_.end(), [](const Track& t) { return t.running; })) break;
+      changed_.wait(lock);
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Track {
+    size_t next = 0;  // the step to run next
+    bool running = false;
+    bool failed = false;
+  };
+
+  // Whether step `s` of track `i` is still part of a track-by-track run, given the failure so far:
+  // every track runs the stages before the failing one, and the tracks before it that stage too.
+  bool Wanted(size_t i, size_t s) const {
+    const size_t stage = steps_[s].stage;
+    if (stage < failedStage_) return true;
+    return stage == failedStage_ && i < failedTrack_;
+  }
+  // Begun, and no step of it will run any more.
+  bool Through(size_t i) const {
+    const Track& t = tracks_[i];
+    return !t.running && (t.failed || t.next == steps_.size() || !Wanted(i, t.next));
+  }
+  bool Ready(size_t i) const {
+    const Track& t = tracks_[i];
+    if (t.running || Through(i)) return false;
+    if (!steps_[t.next].step->inOrder || i == 0) return true;
+    return tracks_[i - 1].next > t.next || Through(i - 1);
+  }
+  bool MayBegin() const {
+    if (begun_ == count_ || steps_.empty() || !Wanted(begun_, 0)) return false;
+    size_t inFlight = 0;
+    for (size_t i = firstOpen_; i < begun_; ++i) inFlight += Through(i) ? 0 : 1;
+    return inFlight < maxInFlight_;
+  }
+  // The earliest track with a step to run now, beginning the next track when none has one and
+  // there is room for it.
+  bool Pick(size_t& i) {
+    while (firstOpen_ < begun_ && Through(firstOpen_)) ++firstOpen_;
+    for (i = firstOpen_; i < begun_; ++i)
+      if (Ready(i)) return true;
+    while (MayBegin()) {
+      i = begun_++;
+      if (Ready(i)) return true;
+    }
+    return false;
+  }
+
+  const size_t count_;
+  const std::vector<Step> steps_;
+  std::vector<Track> tracks_;
+  const size_t maxInFlight_;
+  size_t begun_ = 0;      // the tracks before it have been begun
+  size_t firstOpen_ = 0;  // the tracks before it are through
+  size_t failedStage_ = static_cast<size_t>(-1), failedTrack_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+}  // namespace
+
+// One track's conversion in one stage and what became of its work there.
+struct TrackPipeline::Slot {
   RecordingHost host;
   std::unique_ptr<Conversion> conv;
   std::exception_ptr failure;
 };
 
-// Hands out tracks whose `first` step is done, in track order, to the threads that ask.
-class Queue {
- public:
-  explicit Queue(size_t count) : limit_(count) {}
+TrackPipeline::TrackPipeline(Conversion& conv, size_t count, std::vector<TrackStage> stages)
+    : conv_(conv),
+      count_(count),
+      stages_(std::move(stages)),
+      maxInFlight_(std::max<size_t>(count, 1)),
+      failedStage_(stages_.size()) {}
 
-  void MarkReady(size_t ready) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ready_ = std::min(ready, limit_);
+TrackPipeline::~TrackPipeline() = default;
+
+void TrackPipeline::LimitInFlight(size_t tracks) { maxInFlight_ = std::max<size_t>(tracks, 1); }
+
+void TrackPipeline::Run() {
+  slots_.clear();
+  for (size_t s = 0; s < stages_.size(); ++s) {
+    auto& stage = slots_.emplace_back(count_);
+    for (size_t i = 0; i < count_; ++i) {
+      stage[i].conv = conv_.ForTrack(stage[i].host);
+      if (conv_.textPlacer) stage[i].conv->textPlace = conv_.textPlacer(i);
     }
-    changed_.notify_all();
   }
-  // No track from `end` on is handed out any more (one before it failed).
-  void StopAt(size_t end) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      limit_ = std::min(limit_, end);
-      ready_ = std::min(ready_, limit_);
-    }
-    changed_.notify_all();
-  }
-  bool Open(size_t i) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return i < limit_;
-  }
-  // The next track to work on; false when there is none left (with `wait`), or none ready now.
-  bool Take(size_t& i, bool wait) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (wait) changed_.wait(lock, [&] { return next_ < ready_ || ready_ == limit_; });
-    if (next_ >= ready_) return false;
-    i = next_++;
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t limit_;
-  size_t ready_ = 0;
-  size_t next_ = 0;
-};
-
-void RunWork(Queue& queue, std::vector<TrackSlot>& slots, const TrackStep& work, bool wait = true) {
-  size_t i = 0;
-  while (queue.Take(i, wait)) {
+  std::vector<Schedule::Step> steps;
+  for (size_t s = 0; s < stages_.size(); ++s)
+    for (const auto& step : stages_[s]) steps.push_back({s, &step});
+  // A thread works on one track at a time, from its first stage to its last: more tracks in
+  // flight than threads would hold more tracks' work in memory and save no time.
+  const size_t threads = std::min(ThreadCount(conv_, count_), maxInFlight_);
+  Schedule schedule(count_, std::move(steps), threads);
+  auto run = [&](const Schedule::Step& step, size_t i) -> std::exception_ptr {
+    Slot& slot = slots_[step.stage][i];
     try {
-      work(*slots[i].conv, i);
+      step.step->work(*slot.conv, i);
     } catch (...) {
-      slots[i].failure = std::current_exception();
-      queue.StopAt(i + 1);
+      slot.failure = std::current_exception();
     }
+    return slot.failure;
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads);  // so that only starting a thread can fail below, never the vector
+  // Threads that cannot be started leave their share to the others.
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back([&] { schedule.Work(run); });
+  } catch (const std::exception&) {  // no thread, or no memory for one
+  }
+  schedule.Work(run);
+  for (auto& helper : helpers) helper.join();
+  if (schedule.failedStage() < stages_.size()) {
+    failedStage_ = schedule.failedStage();
+    failedTrack_ = schedule.failedTrack();
   }
 }
 
-// What the tracks said joins `conv` in track order, up to the first track that failed.
-void Collect(Conversion& conv, std::vector<TrackSlot>& slots) {
-  for (auto& slot : slots) {
-    for (const auto& message : slot.host.immediate) conv.host.ShowImmediate(message);
-    for (const auto& message : slot.conv->errors.Items()) conv.errors.AddError(message);
+void TrackPipeline::Collect(size_t stage) {
+  for (auto& slot : slots_.at(stage)) {
+    for (const auto& message : slot.host.immediate) conv_.host.ShowImmediate(message);
+    for (const auto& message : slot.conv->errors.Items()) conv_.errors.AddError(message);
     if (slot.failure) std::rethrow_exception(slot.failure);
   }
 }
 
-}  // namespace
+size_t TrackPipeline::FailedStage() const { return failedStage_; }
 
 void ForEachTrack(Conversion& conv, size_t count, const TrackStep& work, const TrackStep& first) {
-  std::vector<TrackSlot> slots(count);
-  for (size_t i = 0; i < count; ++i) {
-    slots[i].conv = conv.ForTrack(slots[i].host);
-    if (conv.textPlacer) slots[i].conv->textPlace = conv.textPlacer(i);
-  }
-  Queue queue(count);
-  std::vector<std::thread> helpers;
-  const size_t threads = ThreadCount(conv, count);
-  helpers.reserve(threads);  // so that only starting a thread can fail below, never the vector
-  // Threads that cannot be started leave their share to the others.
-  try {
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back([&] { RunWork(queue, slots, work); });
-  } catch (const std::exception&) {  // no thread, or no memory for one
-  }
-  if (!first) {
-    queue.MarkReady(count);
-  } else {
-    for (size_t i = 0; i < count && queue.Open(i); ++i) {
-      try {
-        first(*slots[i].conv, i);
-      } catch (...) {
-        slots[i].failure = std::current_exception();
-        queue.StopAt(i);
-        break;
-      }
-      queue.MarkReady(i + 1);
-      // Alone, this thread does each track's work as soon as its first step is done.
-      if (helpers.empty()) RunWork(queue, slots, work, false);
-    }
-  }
-  queue.MarkReady(count);
-  RunWork(queue, slots, work);
-  for (auto& helper : helpers) helper.join();
-  Collect(conv, slots);
+  TrackStage stage;
+  if (first) stage.push_back({first, true});
+  stage.push_back({work, false});
+  TrackPipeline pipeline(conv, count, {std::move(stage)});
+  pipeline.Run();
+  pipeline.Collect(0);
 }
 
 }  // namespace vivivav

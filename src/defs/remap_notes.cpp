@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -148,23 +149,40 @@ bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps, SeenEvents& 
 
 }  // namespace
 
-void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
-  std::vector<NumberMap> maps;
-  for (const auto& kf : kFields) maps.push_back(NewNumbers(definitions, kf));
-  // No number moves: no event changes.
-  if (std::all_of(maps.begin(), maps.end(), [](const NumberMap& m) { return m.empty(); })) return;
+struct NoteRenumbering::Maps {
+  std::vector<NumberMap> byField;
+};
+
+NoteRenumbering::NoteRenumbering(const DefinitionRegistry& definitions) {
+  auto maps = std::make_unique<Maps>();
+  for (const auto& kf : kFields) maps->byField.push_back(NewNumbers(definitions, kf));
+  maps_ = std::move(maps);
+}
+
+NoteRenumbering::~NoteRenumbering() = default;
+
+bool NoteRenumbering::empty() const {
+  return std::all_of(maps_->byField.begin(), maps_->byField.end(), [](const NumberMap& m) { return m.empty(); });
+}
+
+void NoteRenumbering::Apply(Conversion& trackConv, clsTrack& track) const {
+  if (empty()) return;
   constexpr auto kAllFields = std::make_index_sequence<std::size(kFields)>();
+  SeenEvents seen(track.colNote);    // an event listed twice still moves once
+  const clsNote* changed = nullptr;  // the first event whose number changed
+  for (auto& event : track.colNote)
+    if (event && RemapEvent(*event, maps_->byField, seen, kAllFields) && !changed) changed = event;
+  // A track that keeps its source text cannot follow the new numbers.
+  if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
+    trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {std::string(track.Trk)}, *changed);
+}
+
+void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
+  const NoteRenumbering renumbering(definitions);
   // Each track made its own events, so no event is in two tracks.
-  ForEachTrack(conv, Tracks.size(), [&](Conversion& trackConv, size_t i) {
-    clsTrack& track = Tracks[i];
-    SeenEvents seen(track.colNote);    // an event listed twice still moves once
-    const clsNote* changed = nullptr;  // the first event whose number changed
-    for (auto& event : track.colNote)
-      if (event && RemapEvent(*event, maps, seen, kAllFields) && !changed) changed = event;
-    // A track that keeps its source text cannot follow the new numbers.
-    if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
-      trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {std::string(track.Trk)}, *changed);
-  });
+  if (!renumbering.empty())
+    ForEachTrack(conv, Tracks.size(),
+                 [&](Conversion& trackConv, size_t i) { renumbering.Apply(trackConv, Tracks[i]); });
 }
 
 }  // namespace vivivav

@@ -1,10 +1,11 @@
 // One echo group (clsDelay): a run of events under one "DL" number, rewritten by its mode.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/message_catalog.h"
 #include "core/note.h"
@@ -25,23 +26,11 @@ struct EchoSetting {
   std::string vol;  // as renumbered by packing
   std::optional<double> volNumber;
   std::optional<int16_t> echoVolume;
+  bool volumeOutOfRange = false;  // beyond 16 bits, where SetVol saturates it
 };
 
-// TicksToLength as a text, remembered per length for the groups of one track: a track joins many
-// notes of few lengths.
-class EchoLengthTexts {
- public:
-  const SharedText& Of(int32_t ticks);
-
- private:
-  static constexpr unsigned kBits = 8;
-  struct Slot {
-    bool made = false;
-    int32_t ticks = 0;
-    SharedText text;
-  };
-  std::array<Slot, size_t{1} << kBits> slots_;
-};
+// What the groups of one track share (effects/echo_steps.h).
+struct EchoMemo;
 
 struct clsDelay {
   // 1-based positions in the track's event list; 32-bit so that long tracks cannot wrap them.
@@ -49,11 +38,17 @@ struct clsDelay {
   int32_t iEnd = 0;
   int16_t DL = 0;
   NoteList colNote;
-  // Where the joined notes that take the place of the group's notes are made; the track takes
-  // them in when the group is done.
+  // Where the joined notes that take the place of the group's notes are made: the track's store,
+  // so that a group takes no block of its own; the group's own when none is given.
+  EventStore* store = nullptr;
   EventStore noteStore;
-  // The track's memo of length texts; a memo of the group's own when none is given.
-  EchoLengthTexts* lengthTexts = nullptr;
+  // The track's memo; one of the group's own when none is given.
+  EchoMemo* memo = nullptr;
+
+  clsDelay();
+  ~clsDelay();
+  EventStore& Store() { return store ? *store : noteStore; }
+  EchoMemo& Memo();
 
   void DelayMake(Conversion& conv, const EchoSetting& setting);
   // The echo takes the volume EchoVolume gives for the definition's volume text.
@@ -61,6 +56,9 @@ struct clsDelay {
   void DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume);
   // A message about the group, at its first event.
   void ReportAtGroup(Conversion& conv, MessageId id, std::vector<std::string> args) const;
+
+ private:
+  std::unique_ptr<EchoMemo> ownMemo_;
 };
 // The volume SetVol gives for a volume text, or nothing when the text leaves the volume alone.
 std::optional<int16_t> EchoVolume(const std::string& strVol);

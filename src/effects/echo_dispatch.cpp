@@ -5,6 +5,7 @@
 
 #include "core/conversion.h"
 #include "effects/echo.h"
+#include "effects/echo_steps.h"
 #include "music/length.h"
 
 namespace vivivav {
@@ -26,6 +27,15 @@ int16_t SaturateToInt16(double x) {
 }
 
 }  // namespace
+
+clsDelay::clsDelay() = default;
+clsDelay::~clsDelay() = default;
+
+EchoMemo& clsDelay::Memo() {
+  if (memo) return *memo;
+  if (!ownMemo_) ownMemo_ = std::make_unique<EchoMemo>();
+  return *ownMemo_;
+}
 
 void clsDelay::ReportAtGroup(Conversion& conv, MessageId id, std::vector<std::string> args) const {
   if (colNote.empty() || !colNote.front())
@@ -72,6 +82,7 @@ EchoSetting ReadEchoSetting(const Conversion& conv, int16_t DL) {
   s.vol = RemapEchoVolume(conv, values[2]);
   s.volNumber = VolumeNumber(s.vol);
   s.echoVolume = EchoVolume(s.vol);
+  s.volumeOutOfRange = s.volNumber && !TryRoundToInt16(*s.volNumber);
   if (mode == "Q") {
     s.mode = EchoSetting::Mode::Quantize;
     s.wait = LengthTicks(values[0]);
@@ -92,7 +103,7 @@ void clsDelay::DelayMake(Conversion& conv, const EchoSetting& s) {
     return;
   }
   // SetVol saturates a volume beyond 16 bits; the user hears of it once per group here.
-  if (s.volNumber && !TryRoundToInt16(*s.volNumber)) ReportAtGroup(conv, MessageId::NumberOutOfRange, {s.vol});
+  if (s.volumeOutOfRange) ReportAtGroup(conv, MessageId::NumberOutOfRange, {s.vol});
   if (s.mode == EchoSetting::Mode::Quantize) {
     DelayMake_Quantize(conv, s.wait, s.echoVolume);
   } else if (s.mode == EchoSetting::Mode::Plain) {
@@ -111,7 +122,11 @@ void clsTrack::Delay(Conversion& conv) {
     settings.push_back(ReadEchoSetting(conv, DL));
     return settings.back();
   };
-  EchoLengthTexts lengthTexts;
+  EchoMemo memo;
+  // One group at a time, its lists reused by the next; the joined notes go to the track's store.
+  clsDelay group;
+  group.store = &noteStore;
+  group.memo = &memo;
   NoteList rebuilt;
   rebuilt.reserve(colNote.size());
   for (size_t i = 0; i < colNote.size();) {
@@ -123,14 +138,11 @@ void clsTrack::Delay(Conversion& conv) {
     if (dl == 255) {
       rebuilt.insert(rebuilt.end(), first, last);
     } else {
-      clsDelay group;
       group.iStart = static_cast<int32_t>(i + 1);
       group.iEnd = static_cast<int32_t>(end);
       group.DL = dl;
-      group.lengthTexts = &lengthTexts;
       group.colNote.assign(first, last);
       group.DelayMake(conv, settingOf(dl));
-      noteStore.Adopt(std::move(group.noteStore));
       rebuilt.insert(rebuilt.end(), std::make_move_iterator(group.colNote.begin()),
                      std::make_move_iterator(group.colNote.end()));
     }

@@ -10,7 +10,7 @@ void clsDelay::DelayMake_Normal(Conversion& conv, int32_t DelayWait, int32_t Del
                                 std::optional<int16_t> echoVolume) {
   if (DelayWait <= 0) return ReportAtGroup(conv, MessageId::EchoDelayNotPositive, {DelayName(DL)});
   if (DelayCut <= 0) return ReportAtGroup(conv, MessageId::EchoCutNotPositive, {DelayName(DL)});
-  std::vector<EchoNote> notes = GroupNotes(colNote);
+  std::vector<EchoNote>& notes = GroupNotes(colNote, Memo());
   if (HasNoteWithoutLength(notes)) return ReportAtGroup(conv, MessageId::EchoNoteWithoutLength, {DelayName(DL)});
   NumberGroupEvents(colNote);
   const int32_t U = NotesGcd(Gcd(DelayCut, DelayWait), notes);

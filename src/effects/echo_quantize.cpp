@@ -31,7 +31,7 @@ MessageText QuantizeFault(const clsDelay& g, const std::vector<EchoNote>& notes,
 // Every note loses (8 - Q) eighths of itself to the echo. A group whose notes and wait cannot
 // be cut into such eighths, or whose q lies outside 0 to 8, stays as written, with a message.
 void clsDelay::DelayMake_Quantize(Conversion& conv, int32_t DelayWait, std::optional<int16_t> echoVolume) {
-  std::vector<EchoNote> notes = GroupNotes(colNote);
+  std::vector<EchoNote>& notes = GroupNotes(colNote, Memo());
   if (notes.empty()) return NumberGroupEvents(colNote);
   if (HasNoteWithoutLength(notes)) return ReportAtGroup(conv, MessageId::EchoNoteWithoutLength, {DelayName(DL)});
   const int32_t U = NotesGcd(notes.front().ticks, notes) / 8;

@@ -7,25 +7,13 @@
 #include <optional>
 
 #include "effects/echo.h"
+#include "effects/memo_slot.h"
 #include "music/length.h"
 
 namespace vivivav {
 
 namespace {
 
-// `count` equal unit steps of the melody. A step keeps every field of its event `src` but the
-// few that the echo sets, held here. `id` is the group position of the event the steps belong
-// to; it is what `index` says, kept in 32 bits so that a group of any size keeps its events apart.
-struct StepRun {
-  const clsNote* src = nullptr;
-  SharedText Note;
-  int16_t Oct = 0;
-  int16_t v = 0;
-  int16_t index = 0;
-  int16_t Upd = 0;
-  int32_t id = 0;
-  int64_t count = 0;
-};
 using StepRuns = std::vector<StepRun>;
 
 // `count` unit steps of A as the melody plays them; a rest is tied to whatever sounded before
@@ -34,7 +22,7 @@ void AddPieces(StepRuns& melody, const EchoNote& A, int64_t count, bool cut) {
   if (count <= 0) return;
   const clsNote& n = *A.note;
   const bool rest = n.Note == "r";
-  StepRun run{&n, n.Note, n.Oct, n.v, n.index, static_cast<int16_t>((cut || rest) ? 1 : 0), A.id, count};
+  StepRun run{&n, &n, n.v, n.index, static_cast<int16_t>((cut || rest) ? 1 : 0), A.id, count};
   if (rest && !melody.empty()) {
     run.index = melody.back().index;
     run.id = melody.back().id;
@@ -42,14 +30,13 @@ void AddPieces(StepRuns& melody, const EchoNote& A, int64_t count, bool cut) {
   melody.push_back(run);
 }
 
-StepRuns MelodyRuns(const std::vector<EchoNote>& notes) {
-  StepRuns melody;
+void MelodyRuns(const std::vector<EchoNote>& notes, StepRuns& melody) {
+  melody.clear();
   melody.reserve(2 * notes.size());
   for (const auto& A : notes) {
     AddPieces(melody, A, A.sounding, false);
     AddPieces(melody, A, A.cutting, true);
   }
-  return melody;
 }
 
 // Walks the echo step by step, a run at a time. The echo plays the melody's runs `wait` steps
@@ -81,18 +68,20 @@ struct EchoCursor {
 
 // A silent step takes the echo's pitch and volume; over an echo rest it keeps its own pitch.
 void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVolume) {
-  if (echo.Note != "r") {
-    step.Oct = echo.Oct;
-    step.Note = echo.Note;
-  }
+  if (echo.pitch->Note != "r") step.pitch = echo.pitch;
   step.v = echoVolume.value_or(echo.v);
 }
 
+bool SamePitch(const clsNote* a, const clsNote* b) { return a == b || (a->Note == b->Note && a->Oct == b->Oct); }
+
 NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, EchoLengthTexts& lengths) {
-  NotePtr note = store.Make();
-  last.src->Copyto(*note);
-  note->Note = last.Note;
-  note->Oct = last.Oct;
+  // As Copyto makes a copy into a new event: every field but the working ones (positions,
+  // LoopOut), which a new event has fresh. Copied whole, the record needs no field by field.
+  NotePtr note = store.Make(*last.src);
+  note->LoopOut = 0;
+  note->MeasSt = note->MeasEd = note->MeasEnd = note->PosSt = note->PosEd = 0;
+  note->Note = last.pitch->Note;
+  note->Oct = last.pitch->Oct;
   note->v = last.v;
   note->index = last.index;
   note->Upd = last.Upd;
@@ -105,17 +94,18 @@ NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_
 // events stay in their places with Q 8.
 class GroupOutput {
  public:
-  GroupOutput(const NoteList& group, size_t joinedAtMost) : group_(group) { out_.reserve(group.size() + joinedAtMost); }
+  // `out` is filled anew.
+  GroupOutput(const NoteList& group, NoteList& out, size_t joinedAtMost) : group_(group), out_(out) {
+    out_.clear();
+    out_.reserve(group.size() + joinedAtMost);
+  }
   // Joined notes come in order of `id` (step ids never decrease, a rest taking the id before it).
   void Place(int32_t id, NotePtr note) {
     PassEventsBefore(static_cast<size_t>(id));
     note->Q = 8;
     out_.push_back(note);
   }
-  NoteList Finish() {
-    PassEventsBefore(group_.size() + 1);
-    return std::move(out_);
-  }
+  void Finish() { PassEventsBefore(group_.size() + 1); }
 
  private:
   // Events at positions before `id`; the notes among them have all their joined notes placed.
@@ -130,7 +120,7 @@ class GroupOutput {
 
   const NoteList& group_;
   size_t next_ = 0;  // events before this 0-based position are passed
-  NoteList out_;
+  NoteList& out_;
 };
 
 // Equal neighbouring steps of one event become one note, made from the last of them. Every step
@@ -141,8 +131,7 @@ class StepJoiner {
   StepJoiner(EventStore& store, GroupOutput& out, int32_t unit, EchoLengthTexts& lengths)
       : store_(store), out_(out), unit_(unit), lengths_(lengths) {}
   void Add(const StepRun& piece, int64_t count) {
-    if (open_ && !(piece.Note == last_.Note && piece.Oct == last_.Oct && piece.v == last_.v && piece.id == last_.id))
-      Flush();
+    if (open_ && !(piece.v == last_.v && piece.id == last_.id && SamePitch(piece.pitch, last_.pitch))) Flush();
     last_ = piece;
     steps_ += count;
     open_ = true;
@@ -195,12 +184,21 @@ const SharedText& EchoLengthTexts::Of(int32_t ticks) {
 
 std::string DelayName(int16_t DL) { return "@DL" + Dec(DL); }
 
-std::vector<EchoNote> GroupNotes(const NoteList& group) {
-  std::vector<EchoNote> notes;
+int32_t EchoNoteTicks::Of(const clsNote& note) {
+  // Only short texts are remembered: their words are the whole key.
+  if (!note.Length.IsShort() || !note.l.IsShort()) return note.lLen();
+  Slot& slot = slots_[MemoSlot(note.Length.Key() * 31 + note.l.Key(), slots_.size())];
+  if (!slot.made || slot.length != note.Length || slot.l != note.l) slot = {true, note.Length, note.l, note.lLen()};
+  return slot.ticks;
+}
+
+std::vector<EchoNote>& GroupNotes(const NoteList& group, EchoMemo& memo) {
+  std::vector<EchoNote>& notes = memo.notes;
+  notes.clear();
   notes.reserve(group.size());
   for (size_t j = 1; j <= group.size(); ++j) {
     clsNote& ev = *group[j - 1];
-    if (ev.IsNote()) notes.push_back({&ev, static_cast<int32_t>(j), ev.lLen(), 0, 0});
+    if (ev.IsNote()) notes.push_back({&ev, static_cast<int32_t>(j), memo.ticks.Of(ev), 0, 0});
   }
   return notes;
 }
@@ -216,16 +214,17 @@ int32_t NotesGcd(int32_t g, const std::vector<EchoNote>& notes) {
 
 void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32_t unit, int64_t waitSteps,
                       std::optional<int16_t> echoVolume) {
-  const StepRuns melody = MelodyRuns(notes);
+  EchoMemo& memo = group.Memo();
+  StepRuns& melody = memo.melody;
+  MelodyRuns(notes, melody);
   if (melody.empty()) return;
   // A silent run is split where an echo run ends: at most one more piece per run, and one for the wait.
-  GroupOutput out(group.colNote, 2 * melody.size() + 1);
-  std::optional<EchoLengthTexts> own;
-  EchoLengthTexts& lengths = group.lengthTexts ? *group.lengthTexts : own.emplace();
-  StepJoiner join(group.noteStore, out, unit, lengths);
+  GroupOutput out(group.colNote, memo.rewritten, 2 * melody.size() + 1);
+  StepJoiner join(group.Store(), out, unit, memo.lengths);
   FillAndJoin(melody, waitSteps, echoVolume, join);
   join.Flush();
-  group.colNote = out.Finish();
+  out.Finish();
+  group.colNote.swap(memo.rewritten);
 }
 
 bool HasNoteWithoutLength(const std::vector<EchoNote>& notes) {

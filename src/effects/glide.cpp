@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/common.h"
+#include "effects/memo_slot.h"
 #include "music/command_table.h"
 #include "music/length.h"
 
@@ -73,32 +74,20 @@ MessageText GlideFault(const clsNote& S) {
 
 MessageText PorLengthMessage(const clsNote& S) { return {MessageId::GlideLengthOutOfRange, {std::string(S.POR)}}; }
 
-namespace {
-
-// A slot of `n` (a power of two) for a key: the keys are texts' words and tick counts, whose
-// low bits repeat, so they are mixed first.
-size_t SlotOf(uint64_t key, size_t n) {
-  key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ull;
-  key = (key ^ (key >> 27)) * 0x94D049BB133111EBull;
-  return static_cast<size_t>(key ^ (key >> 31)) & (n - 1);
-}
-
-}  // namespace
-
 int16_t GlideMemo::NoteNum(const clsNote& n) {
-  PitchSlot& slot = pitches_[SlotOf(n.Note.Key() * 31 + static_cast<uint16_t>(n.Oct), pitches_.size())];
+  PitchSlot& slot = pitches_[MemoSlot(n.Note.Key() * 31 + static_cast<uint16_t>(n.Oct), pitches_.size())];
   if (!slot.made || slot.note != n.Note || slot.oct != n.Oct) slot = {true, n.Note, n.Oct, n.NoteNum()};
   return slot.num;
 }
 
 int16_t GlideMemo::PorLen(const clsNote& n) {
-  PorSlot& slot = pors_[SlotOf(n.POR.Key(), pors_.size())];
+  PorSlot& slot = pors_[MemoSlot(n.POR.Key(), pors_.size())];
   if (!slot.made || slot.por != n.POR) slot = {true, n.POR, n.lPORLen()};
   return slot.ticks;
 }
 
 std::optional<int16_t> GlideMemo::LenFrames(const SharedText& tempo, int16_t length) {
-  FrameSlot& slot = frames_[SlotOf(tempo.Key() * 31 + static_cast<uint16_t>(length), frames_.size())];
+  FrameSlot& slot = frames_[MemoSlot(tempo.Key() * 31 + static_cast<uint16_t>(length), frames_.size())];
   if (!slot.made || slot.tempo != tempo || slot.length != length)
     slot = {true, tempo, length, vivivav::LenFrames(tempo, length)};
   return slot.frames;

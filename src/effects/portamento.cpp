@@ -131,8 +131,12 @@ void TrackGlides::JoinAll() {
   // A marker's text is one word to compare.
   const SharedText marker("*");
   std::vector<uint32_t> markers;
-  for (size_t i = 0; i < events.size(); ++i)
-    if (events[i]->str == marker) markers.push_back(static_cast<uint32_t>(i));
+  uint32_t at = 0;
+  for (const NotePtr event : events) {
+    if (event->str == marker) markers.push_back(at);
+    ++at;
+  }
+  joined_.reserve(markers.size());
   // Markers are handled from the end. A joined target and its marker are emptied, so the event
   // kept after a marker is the first one after it not emptied.
   for (auto m = markers.rbegin(); m != markers.rend(); ++m) {

@@ -4,18 +4,17 @@
 
 namespace vivivav {
 
-namespace {
-
-bool IsTieMarker(const clsNote& ev) { return ev.str.size() == 1 && ev.str[0] == '&'; }
-
-}  // namespace
-
 // A tie marker with no neighbour on one side, or between notes that differ, stays as it is:
 // it then reaches the output unchanged, as any other tie the merge cannot join.
 void clsTrack::Merge(Conversion&) {
+  // A marker's text is one word to compare.
+  const SharedText marker("&");
   std::vector<uint32_t> markers;
-  for (size_t i = 0; i < colNote.size(); ++i)
-    if (IsTieMarker(*colNote[i])) markers.push_back(static_cast<uint32_t>(i));
+  uint32_t at = 0;
+  for (const NotePtr event : colNote) {
+    if (event->str == marker) markers.push_back(at);
+    ++at;
+  }
   // Ties are joined from the end. A joined note and its marker are emptied, so the event kept
   // after a marker is the first one after it not emptied; the list is closed up once.
   bool joined = false;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "core/conversion.h"
 #include "music/analysis_index.h"
@@ -15,7 +17,7 @@ namespace {
 
 // Whether an argument goes on with `ch` after its first character. Digits always; lengths also
 // take "%", "^" and "."; a hexadecimal number (marked by its first character) takes "a" to "f".
-bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
+constexpr bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
   if (ch >= '0' && ch <= '9') return true;
   if (ch == '%' || ch == '^' || ch == '.') return lengthMode == 1;
   return hex && ch >= 'a' && ch <= 'f';
@@ -23,7 +25,7 @@ bool TakesLaterArgumentChar(char ch, bool hex, int lengthMode) {
 
 // The same for the first character, which may also be a sign or the "$" or "x" of a hexadecimal
 // number.
-bool TakesFirstArgumentChar(char ch, bool& hex, int lengthMode) {
+constexpr bool TakesFirstArgumentChar(char ch, bool& hex, int lengthMode) {
   if (ch == '+' || ch == '-') return true;
   if (ch == '$' || ch == 'x') return hex = true;
   return TakesLaterArgumentChar(ch, false, lengthMode);
@@ -47,16 +49,45 @@ struct ArgumentSpans {
   size_t firstFrom = 0, firstTo = 0, secondFrom = 0, secondTo = 0, end = 0;
 };
 
+// The characters of arguments by their part in them, one bit each, so that an argument is read
+// with one look per character.
+enum : uint8_t { kDigit = 1, kLengthMark = 2, kSign = 4, kHexMark = 8, kHexLetter = 16 };
+
+constexpr std::array<uint8_t, 256> kArgumentClass = [] {
+  std::array<uint8_t, 256> classes{};
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    bool hex = false;
+    const char c = static_cast<char>(ch);
+    uint8_t bits = 0;
+    if (TakesLaterArgumentChar(c, false, 0)) bits |= kDigit;
+    if (!TakesLaterArgumentChar(c, false, 0) && TakesLaterArgumentChar(c, false, 1)) bits |= kLengthMark;
+    if (!TakesLaterArgumentChar(c, false, 1) && TakesLaterArgumentChar(c, true, 1)) bits |= kHexLetter;
+    if (TakesFirstArgumentChar(c, hex, 1) && !TakesLaterArgumentChar(c, false, 1)) bits |= hex ? kHexMark : kSign;
+    classes[ch] = bits;
+  }
+  return classes;
+}();
+
+// Where the argument after a command ending at `i` ends, read up to `end`; `hex` tells whether
+// it is a hexadecimal number.
+size_t OneArgumentEnd(std::string_view t, size_t i, size_t end, int lengthMode, bool& hex) {
+  hex = false;
+  if (i >= end) return i;
+  const uint8_t later = kDigit | (lengthMode == 1 ? kLengthMark : 0);
+  const uint8_t first = kArgumentClass[static_cast<unsigned char>(t[i])];
+  if ((first & (later | kSign | kHexMark)) == 0) return i;
+  hex = (first & kHexMark) != 0;
+  const uint8_t mask = later | (hex ? kHexLetter : 0);
+  for (++i; i < end && (kArgumentClass[static_cast<unsigned char>(t[i])] & mask) != 0;) ++i;
+  return i;
+}
+
 // The argument after a command ending at `i`, read up to `end`.
 ArgumentSpans OneArgumentSpans(std::string_view t, size_t i, size_t end, int lengthMode) {
   ArgumentSpans s;
   s.firstFrom = i;
-  bool hex = false;
-  if (i < end && TakesFirstArgumentChar(t[i], hex, lengthMode)) {
-    ++i;
-    while (i < end && TakesLaterArgumentChar(t[i], hex, lengthMode)) ++i;
-  }
-  s.firstTo = s.secondFrom = s.secondTo = s.end = i;
+  bool hex;
+  s.firstTo = s.secondFrom = s.secondTo = s.end = OneArgumentEnd(t, i, end, lengthMode, hex);
   return s;
 }
 
@@ -106,6 +137,11 @@ struct RowFacts {
   bool bareDropped = false;   // "@": dropped without an argument
   bool bracket = false;       // "{" or "}" of a tuplet
   bool startMarker = false;   // "?"
+  // Whether a command of an earlier row may start inside this one's own text ("L" in "TRL").
+  bool earlierInside = false;
+  uint8_t size = 0;        // of the command text
+  bool plainNote = false;  // a note or rest that changes no state: the most common event
+  bool isNote = false;     // an event with this command as its name counts as a note
 };
 
 ArgumentKind KindOf(std::string_view type) {
@@ -135,6 +171,14 @@ const AllRowFacts& Rows() {
       f.bareDropped = c == "@";
       f.bracket = c == "{" || c == "}";
       f.startMarker = c == "?";
+      f.size = static_cast<uint8_t>(c.size());
+      f.plainNote = f.kind == ArgumentKind::Length && !f.lengthInStr && !f.changesState;
+      clsNote named;
+      named.Note = c;
+      f.isNote = named.IsNote();
+      for (size_t k = 1; k < c.size(); ++k)
+        for (size_t earlier = 0; earlier < r; ++earlier)
+          f.earlierInside = f.earlierInside || CommandTable[earlier].sString[0] == c[k];
     }
     return facts;
   }();
@@ -143,24 +187,29 @@ const AllRowFacts& Rows() {
 
 // One step of the cutting: a piece still to cut, or the command found at a split, to be applied
 // once the piece before it has been cut.
+// Places fit 32 bits: the text is shorter than 4 GiB.
 struct Task {
-  size_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
+  uint32_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
   // Of a command: where its first value ends and its second starts (see ArgumentSpans).
-  size_t firstTo = 0, secondFrom = 0;
+  uint32_t firstTo = 0, secondFrom = 0;
   uint8_t row = 0;  // first row that may occur in the piece, or the command to apply
   bool apply = false;
 };
 
+template <class T>
+uint32_t Place(T p) {
+  return static_cast<uint32_t>(p);
+}
+
 class Cutter {
  public:
-  Cutter(Conversion& conv, clsTrack& track, std::string_view text)
-      : conv_(conv), track_(track), text_(text), index_(text) {
+  Cutter(Conversion& conv, clsTrack& track, std::string_view text) : conv_(conv), track_(track), text_(text) {
     // Whether a command event has text depends on its command text and track alone, so it is
     // asked once per row of this track instead of once per event.
     clsNote model;
     model.Init(track_);
     for (size_t r = 0; r < CommandTable.size(); ++r) {
-      model.str = Rows()[r].command;
+      model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
     }
     fresh_.Init(track_);
@@ -168,7 +217,13 @@ class Cutter {
 
   // The events in the order of the recursive definition: head, the command, tail.
   ParsedText Run() {
-    events_.reserve(index_.Occurrences() + 1);  // at most one event per command and one between
+    if (ReadLeftToRight()) {
+      ApplyInOrder();
+      return std::move(parsed_);
+    }
+    commands_ = {};
+    index_.emplace(text_);
+    events_.reserve(index_->Occurrences() + 1);  // at most one event per command and one between
     Cut(0, text_.size(), 0);
     while (!stack_.empty()) {
       const Task task = stack_.back();
@@ -183,16 +238,82 @@ class Cutter {
   }
 
  private:
+  // Nearly every text cuts as it reads: each command is the first row that starts at its place,
+  // and nothing inside its own text or its arguments starts a row before it. Then every piece
+  // the cutting makes ends where a command starts, its first row is one of these commands, and
+  // that command's arguments end where they end when read to the end of the text. So the
+  // commands are found from left to right, with no index and no splits; a text where some
+  // command holds an earlier row is cut by the recursive definition instead. Nothing is applied
+  // before the whole text has been read, so that either way the state changes and messages
+  // come once, in order.
+  bool ReadLeftToRight() {
+    if (text_.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
+    const CommandPatterns& patterns = CommandPatterns::Get();
+    commands_.reserve(text_.size() / 2 + 1);
+    size_t texts = 0;  // pieces of plain text between the commands
+    bool inText = false;
+    for (size_t p = 0; p < text_.size();) {
+      const uint8_t row = patterns.FirstRowAt(text_, p);
+      if (row == CommandPatterns::kNoCommand) {
+        texts += inText ? 0 : 1;
+        inText = true;
+        ++p;
+        continue;
+      }
+      inText = false;
+      const RowFacts& f = rows_[row];
+      size_t end = p + f.size;
+      bool lookInside = f.earlierInside;
+      if (f.kind == ArgumentKind::One || f.kind == ArgumentKind::Length) {
+        bool hex;
+        end = OneArgumentEnd(text_, end, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
+        lookInside = lookInside || hex;  // "a" to "f" are notes
+      } else if (f.kind == ArgumentKind::Two) {
+        end = CommandAt(row, p, text_.size()).hi;
+        lookInside = true;
+      }
+      if (lookInside)
+        for (size_t q = p + 1; q < end; ++q)
+          if (patterns.FirstRowAt(text_, q) < row) return false;
+      commands_.push_back({Place(p), Place(end), row});
+      p = end;
+    }
+    events_.reserve(commands_.size() + texts);
+    return true;
+  }
+
+  // The commands read from left to right applied, with the plain text between them.
+  void ApplyInOrder() {
+    uint32_t at = 0;
+    for (const Command& c : commands_) {
+      if (c.lo > at) PlainText(at, c.lo);
+      const RowFacts& f = rows_[c.row];
+      if (f.plainNote)
+        MakeNote(c.lo, f, {text_.data() + c.lo + f.size, c.hi - c.lo - f.size});
+      else if (f.kind == ArgumentKind::Two)  // its values, as read before
+        Apply(CommandAt(c.row, c.lo, text_.size()));
+      else
+        Apply({c.lo, c.hi, c.hi, c.hi, c.row, true});
+      at = c.hi;
+    }
+    if (at < text_.size()) PlainText(at, text_.size());
+  }
+
+  // A piece in which no command occurs: one event, if it writes anything.
+  void PlainText(size_t lo, size_t hi) {
+    clsNote e = fresh_;
+    e.str = text_.substr(lo, hi - lo);
+    Keep(std::move(e), lo);
+  }
+
   // Cuts the piece [lo, hi), in which no row before `row` occurs. A command at the very start of
   // the piece is applied at once and its tail cut in the same loop; otherwise the command and the
   // tail wait on the stack while the loop goes on with the head.
   void Cut(size_t lo, size_t hi, size_t row) {
     while (lo < hi) {
-      auto hit = index_.FirstRow(row, lo, hi);
+      auto hit = index_->FirstRow(row, lo, hi);
       if (!hit) {
-        clsNote e = fresh_;
-        e.str = text_.substr(lo, hi - lo);
-        Keep(std::move(e), lo);
+        PlainText(lo, hi);
         return;
       }
       const Task apply = CommandAt(hit->row, hit->pos, hi);
@@ -202,7 +323,7 @@ class Cutter {
         lo = apply.hi;
         row = hit->row;
       } else {
-        stack_.push_back(Task{apply.hi, hi, 0, 0, static_cast<uint8_t>(hit->row), false});
+        stack_.push_back(Task{apply.hi, Place(hi), 0, 0, static_cast<uint8_t>(hit->row), false});
         stack_.push_back(apply);
         hi = hit->pos;
         row = hit->row + 1;
@@ -212,21 +333,24 @@ class Cutter {
 
   // The command of `row` at `pos` with its arguments, read up to `hi`.
   Task CommandAt(size_t row, size_t pos, size_t hi) const {
-    const RowFacts& f = Rows()[row];
-    const size_t after = pos + f.command.size();
+    const RowFacts& f = rows_[row];
+    const size_t after = pos + f.size;
     ArgumentSpans args;
     if (f.kind == ArgumentKind::None)
       args = OneArgumentSpans(text_, after, after, 0);
     else if (f.kind == ArgumentKind::Two)
-      args = TwoArgumentSpans(text_, pos, f.command.size(), hi);
+      args = TwoArgumentSpans(text_, pos, f.size, hi);
     else
       args = OneArgumentSpans(text_, after, hi, f.kind == ArgumentKind::Length ? 1 : 0);
-    return Task{pos, args.end, args.firstTo, args.secondFrom, static_cast<uint8_t>(row), true};
+    return Task{Place(pos), Place(args.end), Place(args.firstTo), Place(args.secondFrom), static_cast<uint8_t>(row),
+                true};
   }
 
   void Apply(const Task& task) {
-    const RowFacts& f = Rows()[task.row];
-    const size_t firstFrom = task.lo + f.command.size();
+    const RowFacts& f = rows_[task.row];
+    const size_t firstFrom = task.lo + f.size;
+    const std::string_view a = ArgumentOf(task, f);
+    if (f.plainNote) return MakeNote(task.lo, f, a);
     if (f.kind == ArgumentKind::Two) {
       clsNote e = fresh_;
       if (f.noteTwo) {
@@ -243,7 +367,6 @@ class Cutter {
       Keep(std::move(e), task.lo);
       return;
     }
-    const std::string_view a = text_.substr(firstFrom, task.firstTo - firstFrom);
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) {
       conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
@@ -252,22 +375,30 @@ class Cutter {
       fresh_.Init(track_);
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
-    const bool note = f.kind == ArgumentKind::Length && !f.lengthInStr;
-    if (!note && !commandKept_[task.row]) return;
+    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
+    if (!commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(static_cast<uint32_t>(task.lo), fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, fresh_));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
-    if (note) {
-      e.Note = f.command;
-      RecentArgument& length = ArgumentSlot(a);
-      e.Length = length.text;
-      if (e.IsNote() && !DefinedLength(e, length)) parsed_.undefinedLengths.push_back(at);
-      return;
-    }
     e.str = f.command;
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
     if (f.bracket) parsed_.brackets.push_back(at);
     if (f.startMarker) parsed_.startMarker = at;
+  }
+
+  // The first value of a command as a view of the text, which holds it.
+  std::string_view ArgumentOf(const Task& task, const RowFacts& f) const {
+    return {text_.data() + task.lo + f.size, task.firstTo - task.lo - f.size};
+  }
+
+  // A note event, named by its command, with the argument `a` as its length.
+  void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
+    RecentArgument& length = ArgumentSlot(a);
+    const size_t at = events_.size();
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, fresh_));
+    e.Note = f.command;
+    e.Length = length.text;
+    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(at);
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
@@ -279,30 +410,36 @@ class Cutter {
   // An argument with its text. Arguments repeat ("8", "16", "4."), so the parser remembers recent
   // short ones with what it learnt of them.
   struct RecentArgument {
-    uint64_t bytes = 0;
-    size_t size = 0;
-    bool filled = false;
+    uint64_t key = 0;     // the argument's bytes and size in one word; 0, which none has: empty
     int8_t defined = -1;  // as a note's own length: whether it is defined, -1 not asked yet
     SharedText text;
   };
   RecentArgument& ArgumentSlot(std::string_view a) {
-    if (a.size() > sizeof(uint64_t)) {
-      longArgument_ = {0, a.size(), true, -1, SharedText(a)};
+    constexpr size_t kShort = sizeof(uint64_t) - 1;  // the bytes and the size fit a word
+    if (a.size() > kShort) [[unlikely]] {
+      longArgument_ = {0, -1, SharedText(a)};
       return longArgument_;
     }
+    // The bytes read at once where the text goes on for a word.
     uint64_t bytes = 0;
-    for (char ch : a) bytes = bytes << 8 | static_cast<unsigned char>(ch);
-    const uint64_t key = (bytes * 0x9E3779B97F4A7C15ull) ^ a.size();
-    RecentArgument& slot = recent_[(key >> 58) % recent_.size()];
-    if (slot.bytes != bytes || slot.size != a.size() || !slot.filled) slot = {bytes, a.size(), true, -1, SharedText(a)};
+    if (static_cast<size_t>(text_.data() + text_.size() - a.data()) >= sizeof bytes) {
+      std::memcpy(&bytes, a.data(), sizeof bytes);
+      bytes &= (uint64_t{1} << (8 * a.size())) - 1;
+    } else {
+      std::memcpy(&bytes, a.data(), a.size());
+    }
+    const uint64_t key = bytes << 8 | (a.size() * 2 + 1);
+    RecentArgument& slot = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    if (slot.key != key) [[unlikely]]
+      slot = {key, -1, SharedText(a)};
     return slot;
   }
   const SharedText& ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
 
-  // HasDefinedLength(e) of a note whose length is `length`, remembered with the argument, or with
-  // the default length for a note without one.
-  bool DefinedLength(const clsNote& e, RecentArgument& length) {
-    if (e.Length.empty()) {
+  // HasDefinedLength(e) of a note whose length is `length` (whose text is `a`), remembered with
+  // the argument, or with the default length for a note without one.
+  bool DefinedLength(const clsNote& e, std::string_view a, RecentArgument& length) {
+    if (a.empty()) {
       if (!defaultLengthKnown_ || e.l != defaultLength_) {
         defaultLengthKnown_ = true;
         defaultLength_ = e.l;
@@ -310,7 +447,7 @@ class Cutter {
       }
       return defaultLengthDefined_;
     }
-    if (e.Length[0] == '^' || e.Length[0] == '.') return HasDefinedLength(e);  // added to the default
+    if (a[0] == '^' || a[0] == '.') return HasDefinedLength(e);  // added to the default
     if (length.defined < 0) length.defined = HasDefinedLength(e);
     return length.defined != 0;
   }
@@ -324,10 +461,17 @@ class Cutter {
   Conversion& conv_;
   clsTrack& track_;
   std::string_view text_;
-  CommandIndex index_;
+  const AllRowFacts& rows_ = Rows();
+  // A command as read from left to right: its place and the end of its arguments.
+  struct Command {
+    uint32_t lo, hi;
+    uint8_t row;
+  };
+  std::vector<Command> commands_;
+  std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
-  clsNote fresh_;  // an event as Init makes it from the track's state now
-  std::array<RecentArgument, 64> recent_{};
+  clsNote fresh_;                            // an event as Init makes it from the track's state now
+  std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
   RecentArgument longArgument_;
   bool defaultLengthKnown_ = false;
   SharedText defaultLength_;
@@ -350,8 +494,9 @@ void ReportUndefinedLengths(Conversion& conv, const ParsedText& parsed, const st
   for (const TupletSpan& t : tuplets) {
     for (; next < undefined.size() && undefined[next] < t.open; ++next) report(*events[undefined[next]]);
     while (next < undefined.size() && undefined[next] < t.close) ++next;
+    if (t.membersDefined == 1) continue;
     for (size_t i = t.open + 1; i < t.close; ++i)
-      if (events[i]->IsNote() && !HasDefinedLength(*events[i])) report(*events[i]);
+      if (events[i]->IsNote() && (t.membersDefined == 0 || !HasDefinedLength(*events[i]))) report(*events[i]);
   }
   for (; next < undefined.size(); ++next) report(*events[undefined[next]]);
 }
@@ -384,42 +529,36 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
 }
 
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
-// together once the blanks are gone (a tab between them keeps them), in one pass that copies the
-// runs between such characters whole.
+// together once the blanks are gone (a tab between them keeps them), in one pass over the
+// characters into room made for all of them.
 // `starts` receives where each line's text starts in the result, and then where the last ends.
 std::string CollectedText(const TextList& lines, std::vector<uint32_t>& starts) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
-  std::string text;
-  text.reserve(size);
+  std::string text(size, '\0');
+  char* const begin = text.data();
+  char* out = begin;
   starts.clear();
-  starts.reserve(lines.size());
+  starts.reserve(lines.size() + 1);
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
-    starts.push_back(static_cast<uint32_t>(text.size()));
-    size_t run = 0;  // where the current run of plain characters starts
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char ch = line[i];
-      if (static_cast<unsigned char>(ch) > ' ' || (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')) continue;
-      if (i > run) {
-        text.append(line, run, i - run);
-        previous = line[i - 1];
+    starts.push_back(static_cast<uint32_t>(out - begin));
+    for (const char ch : line) {
+      if (static_cast<unsigned char>(ch) > ' ') {
+        *out++ = previous = ch;
+        continue;
       }
-      run = i + 1;
       if (ch == ' ') continue;
       if (ch == '\n' && previous == '\r') {
-        text.pop_back();  // the "\r", kept last since only blanks followed it
+        --out;  // the "\r", kept last since only blanks followed it
         previous = 0;
         continue;
       }
       previous = ch;
-      if (ch != '\t') text += ch;
-    }
-    if (line.size() > run) {
-      text.append(line, run, line.size() - run);
-      previous = line.back();
+      if (ch != '\t') *out++ = ch;
     }
   }
+  text.resize(static_cast<size_t>(out - begin));
   starts.push_back(static_cast<uint32_t>(text.size()));  // where the last line ends
   return text;
 }

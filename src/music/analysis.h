@@ -57,6 +57,9 @@ void ChangeTrackState(Conversion& conv, clsTrack& track, TrackStateChange change
 // and "}" events; the result holds those of the tuplets shared out, whose brackets are to go.
 struct TupletSpan {
   size_t open, close;
+  // Whether the notes with their share have a defined length: 1 or 0 for all alike, -1 where it
+  // depends on each (a share that is added to the note's default length).
+  int8_t membersDefined = -1;
 };
 std::vector<TupletSpan> ResolveTuplets(Conversion& conv, NoteList& events, const std::vector<size_t>& brackets);
 

@@ -1,19 +1,11 @@
 #include "music/analysis_index.h"
 
-#include <algorithm>
-#include <cstring>
+#include <bit>
 #include <stdexcept>
 
 namespace vivivav {
 
 namespace {
-
-// A command as the four bytes from its place on (padded with 0, which no command holds) and a
-// mask of its own bytes, so that one comparison tells whether it stands at a place of the text.
-struct Pattern {
-  uint32_t bytes = 0, mask = 0;
-  uint8_t row = 0;
-};
 
 uint32_t Word(const char (&four)[4]) {
   uint32_t w;
@@ -21,84 +13,59 @@ uint32_t Word(const char (&four)[4]) {
   return w;
 }
 
-// The four bytes of the text from p on, 0 past its end.
-uint32_t WordAt(std::string_view text, size_t p) {
-  char four[4] = {0, 0, 0, 0};
-  std::memcpy(four, text.data() + p, std::min<size_t>(4, text.size() - p));
-  return Word(four);
-}
+}  // namespace
 
-// The patterns sorted by the first byte of their command, in table order within a byte: one pass
-// over the text finds them all, and a byte that starts no command costs one look.
-struct PatternTable {
-  std::array<uint8_t, 256> first{}, count{};
-  std::array<Pattern, CommandTable.size()> patterns{};
-  // Most places hold a note letter followed by a length, where only the one-byte command can
-  // stand: per pair of first two bytes, whether a longer command starts with them, and per byte
-  // its one-byte command (kNoCommand: none).
-  std::array<uint64_t, 65536 / 64> longerStarts{};
-  std::array<uint8_t, 256> single{};
-  bool LongerStarts(unsigned pair) const { return (longerStarts[pair / 64] >> (pair % 64) & 1) != 0; }
-};
-constexpr uint8_t kNoCommand = 0xff;
-
-const PatternTable& Patterns() {
-  static const PatternTable table = [] {
-    PatternTable t;
-    t.single.fill(kNoCommand);
-    size_t n = 0;
-    for (size_t byte = 0; byte < 256; ++byte) {
-      t.first[byte] = static_cast<uint8_t>(n);
-      for (size_t row = 0; row < CommandTable.size(); ++row) {
-        const std::string_view c = CommandTable[row].sString;
-        if (c.empty() || c.size() > 4) throw std::logic_error("command index: a command of 1 to 4 bytes expected");
-        if (static_cast<unsigned char>(c[0]) != byte) continue;
-        char bytes[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0};
-        for (size_t k = 0; k < c.size(); ++k) {
-          bytes[k] = c[k];
-          mask[k] = static_cast<char>(0xff);
-        }
-        t.patterns[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row)};
-        ++t.count[byte];
-        if (c.size() == 1) {
-          t.single[byte] = static_cast<uint8_t>(row);
-        } else {
-          const unsigned pair = static_cast<unsigned>(byte) | static_cast<unsigned>(static_cast<unsigned char>(c[1]))
-                                                                  << 8;
-          t.longerStarts[pair / 64] |= uint64_t{1} << (pair % 64);
-        }
+CommandPatterns::CommandPatterns() {
+  single_.fill(kNoCommand);
+  size_t n = 0;
+  for (size_t byte = 0; byte < 256; ++byte) {
+    first_[byte] = static_cast<uint8_t>(n);
+    for (size_t row = 0; row < CommandTable.size(); ++row) {
+      const std::string_view c = CommandTable[row].sString;
+      if (c.empty() || c.size() > 4) throw std::logic_error("command index: a command of 1 to 4 bytes expected");
+      if (static_cast<unsigned char>(c[0]) != byte) continue;
+      char bytes[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0};
+      for (size_t k = 0; k < c.size(); ++k) {
+        bytes[k] = c[k];
+        mask[k] = static_cast<char>(0xff);
+      }
+      patterns_[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row)};
+      ++count_[byte];
+      if (c.size() == 1) {
+        single_[byte] = static_cast<uint8_t>(row);
+      } else {
+        const unsigned pair = static_cast<unsigned>(byte) | static_cast<unsigned>(static_cast<unsigned char>(c[1]))
+                                                                << 8;
+        longerStarts_[pair / 64] |= uint64_t{1} << (pair % 64);
       }
     }
-    return t;
-  }();
-  return table;
+  }
+  pairRow_.fill(kNoCommand);
+  for (unsigned pair = 0; pair < pairRow_.size(); ++pair) {
+    const unsigned byte = pair & 0xff, second = pair >> 8;
+    uint8_t& row = pairRow_[pair];
+    if (count_[byte] == 0) continue;  // most bytes start no command
+    for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
+         ++pattern) {
+      const unsigned size = std::popcount(pattern->mask) / 8;
+      if (size > 1 && (pattern->bytes >> 8 & 0xff) != second) continue;
+      row = size > 2 ? kLonger : pattern->row;  // the first that may stand there decides
+      break;
+    }
+  }
 }
 
-}  // namespace
+const CommandPatterns& CommandPatterns::Get() {
+  static const CommandPatterns patterns;
+  return patterns;
+}
 
 CommandIndex::CommandIndex(std::string_view text) {
   if (text.size() >= kNowhere32) throw std::length_error("command index: a text of 4 GiB or more");
-  const PatternTable& table = Patterns();
-  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = begin + text.size();
-  const unsigned char* const wholeWordsEnd = text.size() < 4 ? begin : end - 3;  // four bytes left
-  for (const unsigned char* at = begin; at != end; ++at) {
-    const size_t count = table.count[*at];
-    if (count == 0) continue;  // most bytes: digits, "^", "."
-    const unsigned second = at + 1 != end ? at[1] : 0;
-    if (!table.LongerStarts(*at | second << 8)) {
-      if (table.single[*at] != kNoCommand) occurrences_[table.single[*at]].push_back(static_cast<uint32_t>(at - begin));
-      continue;
-    }
-    uint32_t word;
-    if (at < wholeWordsEnd)
-      std::memcpy(&word, at, sizeof word);
-    else
-      word = WordAt(text, static_cast<size_t>(at - begin));
-    const Pattern* pattern = &table.patterns[table.first[*at]];
-    for (const Pattern* last = pattern + count; pattern != last; ++pattern)
-      if ((word & pattern->mask) == pattern->bytes)
-        occurrences_[pattern->row].push_back(static_cast<uint32_t>(at - begin));
+  const CommandPatterns& patterns = CommandPatterns::Get();
+  for (size_t p = 0; p < text.size(); ++p) {
+    if (!patterns.MayStart(static_cast<unsigned char>(text[p]))) continue;  // most bytes: digits, "^", "."
+    patterns.ForEachRowAt(text, p, [&](uint8_t row) { occurrences_[row].push_back(static_cast<uint32_t>(p)); });
   }
   for (auto& list : occurrences_) {
     occurrenceCount_ += list.size();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,85 @@
 #include "music/command_table.h"
 
 namespace vivivav {
+
+// Which command of the table starts at a place of a text, found from the bytes there: the
+// commands sorted by their first byte, in table order within a byte.
+class CommandPatterns {
+ public:
+  static constexpr uint8_t kNoCommand = 0xff;
+
+  static const CommandPatterns& Get();
+
+  // Whether any command starts with the byte.
+  bool MayStart(unsigned char byte) const { return count_[byte] != 0; }
+  // The first row of the table whose command starts at `p` and ends inside the text, or
+  // kNoCommand.
+  uint8_t FirstRowAt(std::string_view text, size_t p) const;
+  // Calls found(row) for every row whose command starts at `p` and ends inside the text, in
+  // table order.
+  template <class Found>
+  void ForEachRowAt(std::string_view text, size_t p, Found found) const;
+
+ private:
+  // A command as the four bytes from its place on (padded with 0, which no command holds) and a
+  // mask of its own bytes, so that one comparison tells whether it stands at a place of the text.
+  struct Pattern {
+    uint32_t bytes = 0, mask = 0;
+    uint8_t row = 0;
+  };
+
+  CommandPatterns();
+  // The four bytes of the text from p on, 0 past its end.
+  static uint32_t WordAt(std::string_view text, size_t p) {
+    uint32_t w = 0;
+    if (text.size() - p >= sizeof w) {
+      std::memcpy(&w, text.data() + p, sizeof w);
+    } else {
+      char four[4] = {0, 0, 0, 0};
+      std::memcpy(four, text.data() + p, text.size() - p);
+      std::memcpy(&w, four, sizeof w);
+    }
+    return w;
+  }
+  bool LongerStarts(unsigned pair) const { return (longerStarts_[pair / 64] >> (pair % 64) & 1) != 0; }
+
+  std::array<uint8_t, 256> first_{}, count_{};
+  std::array<Pattern, CommandTable.size()> patterns_{};
+  // Most places hold a note letter followed by a length, where only the one-byte command can
+  // stand: per pair of first two bytes, whether a longer command starts with them, and per byte
+  // its one-byte command (kNoCommand: none).
+  std::array<uint64_t, 65536 / 64> longerStarts_{};
+  std::array<uint8_t, 256> single_{};
+  // Per pair of first two bytes (0 past the end of the text), the first row found from them
+  // alone, or kLonger where a longer command that starts with them may come first.
+  static constexpr uint8_t kLonger = 0xfe;
+  std::array<uint8_t, 65536> pairRow_{};
+};
+
+inline uint8_t CommandPatterns::FirstRowAt(std::string_view text, size_t p) const {
+  const unsigned char byte = static_cast<unsigned char>(text[p]);
+  const unsigned second = p + 1 < text.size() ? static_cast<unsigned char>(text[p + 1]) : 0;
+  const uint8_t row = pairRow_[byte | second << 8];
+  if (row != kLonger) return row;
+  const uint32_t word = WordAt(text, p);
+  for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last; ++pattern)
+    if ((word & pattern->mask) == pattern->bytes) return pattern->row;
+  return kNoCommand;
+}
+
+template <class Found>
+void CommandPatterns::ForEachRowAt(std::string_view text, size_t p, Found found) const {
+  const unsigned char byte = static_cast<unsigned char>(text[p]);
+  if (count_[byte] == 0) return;
+  const unsigned second = p + 1 < text.size() ? static_cast<unsigned char>(text[p + 1]) : 0;
+  if (!LongerStarts(byte | second << 8)) {
+    if (single_[byte] != kNoCommand) found(single_[byte]);
+    return;
+  }
+  const uint32_t word = WordAt(text, p);
+  for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last; ++pattern)
+    if ((word & pattern->mask) == pattern->bytes) found(pattern->row);
+}
 
 class CommandIndex {
  public:

@@ -59,35 +59,47 @@ Brackets PairBrackets(const NoteList& events, const std::vector<size_t>& bracket
   return b;
 }
 
+// A member's length once shared out, and whether it is defined (see TupletSpan).
+struct Share {
+  std::optional<SharedText> text;
+  int8_t defined = -1;
+};
+
 // The shares already worked out in this track: the same tuplet is written again and again.
 class Shares {
  public:
-  const std::optional<SharedText>& Of(int16_t count, const std::string& whole) {
+  const Share& Of(int16_t count, const std::string& whole) {
     auto [it, added] = known_.try_emplace({count, whole});
     if (added) {
-      if (auto share = TupletShare(count, whole)) it->second = SharedText(*share);
+      if (auto share = TupletShare(count, whole)) {
+        it->second.text = SharedText(*share);
+        // A note's own length decides unless it is empty or added to the default.
+        if (!share->empty() && share->front() != '^' && share->front() != '.')
+          it->second.defined = IsDefinedLength(*share) ? 1 : 0;
+      }
     }
     return it->second;
   }
 
  private:
-  std::map<std::pair<int16_t, std::string>, std::optional<SharedText>> known_;
+  std::map<std::pair<int16_t, std::string>, Share> known_;
 };
 
 // Gives the members their share; false when the tuplet must stay as written.
-bool ShareOut(Conversion& conv, Shares& shares, NoteList& events, size_t open, size_t close) {
+bool ShareOut(Conversion& conv, Shares& shares, NoteList& events, TupletSpan& tuplet) {
   int64_t count = 0;
-  for (size_t i = open + 1; i < close; ++i) count += events[i]->IsNote() ? 1 : 0;
+  for (size_t i = tuplet.open + 1; i < tuplet.close; ++i) count += events[i]->IsNote() ? 1 : 0;
   if (count == 0) return true;
-  const std::string whole = events[close]->OutLen();
-  const std::optional<SharedText>* share = nullptr;
+  const std::string whole = events[tuplet.close]->OutLen();
+  const Share* share = nullptr;
   if (count <= std::numeric_limits<int16_t>::max()) share = &shares.Of(static_cast<int16_t>(count), whole);
-  if (!share || !*share) {
-    conv.ReportAt(MessageId::TupletNotDivisible, {whole}, *events[open]);
+  if (!share || !share->text) {
+    conv.ReportAt(MessageId::TupletNotDivisible, {whole}, *events[tuplet.open]);
     return false;
   }
-  for (size_t i = open + 1; i < close; ++i)
-    if (events[i]->IsNote()) events[i]->Length = **share;
+  for (size_t i = tuplet.open + 1; i < tuplet.close; ++i)
+    if (events[i]->IsNote()) events[i]->Length = *share->text;
+  tuplet.membersDefined = share->defined;
   return true;
 }
 
@@ -113,7 +125,8 @@ std::vector<TupletSpan> ResolveTuplets(Conversion& conv, NoteList& events, const
       conv.ReportAt(MessageId::TupletNested, {WrittenText(events, i, c)}, *events[i]);
       continue;  // the whole group stays as written
     }
-    if (ShareOut(conv, shares, events, i, c)) resolved.push_back({i, c});
+    TupletSpan tuplet{i, c};
+    if (ShareOut(conv, shares, events, tuplet)) resolved.push_back(tuplet);
   }
   return resolved;
 }

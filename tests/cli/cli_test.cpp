@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "support/test_support.h"
 
 namespace vivivav {
@@ -64,6 +67,9 @@ TEST(CommandLine, HelpVersionAndUsage) {
   auto help = RunVivivav({"--help"}, dir.path().string());
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: vivivav"), std::string::npos);
+  // The usage fits a wide terminal without wrapping.
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
   auto version = RunVivivav({"--version"}, dir.path().string());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("vivivav ", 0), 0u);

@@ -179,11 +179,15 @@ TEST(Tuplets, ShareTheLengthAfterTheClose) {
 }
 
 TEST(Analysis, LengthsWorthNothingAreReported) {
-  for (const char* text : {"c%0", "l%400 c", "c0.4"}) {
+  // A tuplet's members are judged by their share: "0.2" shared by two is "0.4" each.
+  const std::pair<const char*, size_t> cases[] = {
+      {"c%0", 1}, {"l%400 c", 1}, {"c0.4", 1}, {"{cd}0.2", 2}, {"{c%0c}4", 0},
+  };
+  for (const auto& [text, count] : cases) {
     TrackFixture f;
     f.Parse("A", text);
-    ASSERT_EQ(f.Messages().size(), 1u) << text;
-    EXPECT_EQ(f.Messages()[0].rfind("音長を計算できません: c", 0), 0u) << text;
+    ASSERT_EQ(f.Messages().size(), count) << text;
+    for (const auto& message : f.Messages()) EXPECT_EQ(message.rfind("音長を計算できません: ", 0), 0u) << text;
   }
 }
 
@@ -289,10 +293,11 @@ std::string DescribeWithState(const NoteList& events) {
 }
 
 TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
-  const char* pieces[] = {"c",   "d+",  "e-4", "8",   ".",    "^",  "%",  "o5", "<",  ">",  "v1",  "v+",
-                          "v-2", "@v3", "@",   "@@2", "@t1,", "t9", "q3", "D",  "DL", "OF", "EP1", "EPOF",
-                          "[",   "]3",  "|",   "{",   "}",    "n4", ",",  "y",  "$f", "x",  "EH",  "K",
-                          "L",   "TR",  "l16", "POR", "*",    "&",  "s",  "@n", "MP", "!",  "?",   "\\"};
+  const char* pieces[] = {"c", "d+", "e-4", "8", ".", "^", "%", "o5", "<", ">", "v1", "v+", "v-2", "@v3", "@", "@@2",
+                          "@t1,", "t9", "q3", "D", "DL", "OF", "EP1", "EPOF", "[", "]3", "|", "{", "}", "n4", ",", "y",
+                          "$f", "x", "EH", "K", "L", "TR", "l16", "POR", "*", "&", "s", "@n", "MP", "!", "?", "\\",
+                          // commands inside others' text or arguments, which reading in order would miss
+                          ":|", "/*", "@vr", "@q", "x$c"};
   std::mt19937 rng(12345);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(1, 30);
   for (int round = 0; round < 2000; ++round) {
