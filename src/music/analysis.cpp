@@ -299,9 +299,19 @@ class Cutter {
     if (at < text_.size()) PlainText(at, text_.size());
   }
 
+  // An event as Init makes it from the track's state now. Made again only when an event is
+  // made, so that state commands in a row ("o4v12q6") cost one.
+  const clsNote& Fresh() {
+    if (stale_) {
+      fresh_.Init(track_);
+      stale_ = false;
+    }
+    return fresh_;
+  }
+
   // A piece in which no command occurs: one event, if it writes anything.
   void PlainText(size_t lo, size_t hi) {
-    clsNote e = fresh_;
+    clsNote e = Fresh();
     e.str = text_.substr(lo, hi - lo);
     Keep(std::move(e), lo);
   }
@@ -352,7 +362,7 @@ class Cutter {
     const std::string_view a = ArgumentOf(task, f);
     if (f.plainNote) return MakeNote(task.lo, f, a);
     if (f.kind == ArgumentKind::Two) {
-      clsNote e = fresh_;
+      clsNote e = Fresh();
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
         e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
@@ -360,7 +370,7 @@ class Cutter {
         const std::string_view whole = text_.substr(task.lo, task.hi - task.lo);
         if (f.tempoTwo) {  // the event itself keeps the tempo before it
           track_.Tempo = whole;
-          fresh_.Init(track_);
+          stale_ = true;
         }
         e.str = whole;
       }
@@ -372,13 +382,13 @@ class Cutter {
       conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
       ChangeTrackState(conv_, track_, f.change, f.command, a);
       conv_.hereInText = false;
-      fresh_.Init(track_);
+      stale_ = true;
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
     if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
     if (!commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     e.str = f.command;
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
@@ -395,7 +405,7 @@ class Cutter {
   void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
     e.Note = f.command;
     e.Length = length.text;
     if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(at);
@@ -470,7 +480,8 @@ class Cutter {
   std::vector<Command> commands_;
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
-  clsNote fresh_;                            // an event as Init makes it from the track's state now
+  clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
+  bool stale_ = false;  // the state changed since fresh_ was made
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
   RecentArgument longArgument_;
   bool defaultLengthKnown_ = false;

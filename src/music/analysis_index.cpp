@@ -41,16 +41,17 @@ CommandPatterns::CommandPatterns() {
     }
   }
   pairRow_.fill(kNoCommand);
-  for (unsigned pair = 0; pair < pairRow_.size(); ++pair) {
-    const unsigned byte = pair & 0xff, second = pair >> 8;
-    uint8_t& row = pairRow_[pair];
+  for (unsigned byte = 0; byte < 256; ++byte) {
     if (count_[byte] == 0) continue;  // most bytes start no command
-    for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
-         ++pattern) {
-      const unsigned size = std::popcount(pattern->mask) / 8;
-      if (size > 1 && (pattern->bytes >> 8 & 0xff) != second) continue;
-      row = size > 2 ? kLonger : pattern->row;  // the first that may stand there decides
-      break;
+    for (unsigned second = 0; second < 256; ++second) {
+      uint8_t& row = pairRow_[byte | second << 8];
+      for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
+           ++pattern) {
+        const unsigned size = std::popcount(pattern->mask) / 8;
+        if (size > 1 && (pattern->bytes >> 8 & 0xff) != second) continue;
+        row = size > 2 ? kLonger : pattern->row;  // the first that may stand there decides
+        break;
+      }
     }
   }
 }
