@@ -17,9 +17,11 @@
 #ifdef VIVIVAV_WITH_JEMALLOC
 // Read by jemalloc at start-up. A long song's events fill hundreds of megabytes of fresh memory;
 // in huge pages that takes a fraction of the page faults, and the time they cost. Few arenas for
-// all threads: each stage of a conversion starts new threads, which would otherwise each take a
-// fresh arena and fault in fresh pages while the memory the stage before freed lies idle in others;
-// with one, the threads' frees wait on each other (measured with bench/run: 4 is the best of 1 to 16).
+// all threads: the source stage and the track pipeline each start new threads, which would
+// otherwise each take a fresh arena and fault in fresh pages while the memory freed before lies
+// idle in others; with one, the threads' frees wait on each other (measured with bench/run: 4 is
+// the best of 1 to 16; with the pipeline, 1, 2 and 8 arenas, no huge pages or no dirty-page
+// cache were no better in time and at most 7 % lower in peak memory).
 extern "C" const char* malloc_conf;
 const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:4";
 #endif

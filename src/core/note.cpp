@@ -104,17 +104,25 @@ int16_t clsNote::NoteNum() const {
 bool clsNote::CheckNote(const clsNote& n) const { return n.Note == Note && n.Oct == Oct && n.v == v && IsNote(); }
 
 void EventStore::AddBlock() {
-  // Blocks grow with the store, so that short tracks and echo groups stay small, up to about 256 KB.
-  constexpr size_t kFirstBlock = 32, kLargestBlock = 2048;
+  // Blocks grow with the store, so that short tracks and echo groups (a few events each, and
+  // thousands of them) stay small, up to about 256 KB.
+  constexpr size_t kFirstBlock = 8, kLargestBlock = 2048;
   nextBlock_ = nextBlock_ == 0 ? kFirstBlock : std::min(nextBlock_ * 2, kLargestBlock);
   blocks_.emplace_back().reserve(nextBlock_);
-  places_.emplace_back().reserve(nextBlock_);
+  places_.emplace_back();
+}
+
+void EventStore::StartPlaces() {
+  places_.back().reserve(blocks_.back().capacity());
+  places_.back().resize(blocks_.back().size(), kNoPlace);
 }
 
 uint32_t EventStore::PlaceOf(const clsNote* event) const {
   for (size_t b = 0; b < blocks_.size(); ++b) {
     const clsNote* first = blocks_[b].data();
-    if (event >= first && event < first + blocks_[b].size()) return places_[b][static_cast<size_t>(event - first)];
+    if (event < first || event >= first + blocks_[b].size()) continue;
+    const auto at = static_cast<size_t>(event - first);
+    return at < places_[b].size() ? places_[b][at] : kNoPlace;
   }
   return kNoPlace;
 }

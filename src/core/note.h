@@ -111,14 +111,20 @@ class EventStore {
   // An event made from `args` as clsNote's constructors take them.
   template <class... Args>
   NotePtr Make(Args&&... args) {
-    return MakeAt(kNoPlace, std::forward<Args>(args)...);
+    std::vector<clsNote>& block = Room();
+    // A block's places are kept from its first event that has one: the effects' copies have none.
+    if (std::vector<uint32_t>& places = places_.back(); !places.empty()) places.push_back(kNoPlace);
+    return &block.emplace_back(std::forward<Args>(args)...);  // never moves: room was reserved
   }
   // The same for an event whose text starts at byte `place` of its track's collected text.
   template <class... Args>
   NotePtr MakeAt(uint32_t place, Args&&... args) {
-    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) AddBlock();
-    places_.back().push_back(place);
-    return &blocks_.back().emplace_back(std::forward<Args>(args)...);  // never moves: room was reserved
+    std::vector<clsNote>& block = Room();
+    std::vector<uint32_t>& places = places_.back();
+    if (places.empty()) [[unlikely]]
+      StartPlaces();
+    places.push_back(place);
+    return &block.emplace_back(std::forward<Args>(args)...);
   }
   // Where the text of `event` starts, as it was made; kNoPlace for one of another store or one
   // made without a place (the copies that the effects make). Asked only for messages.
@@ -131,11 +137,19 @@ class EventStore {
   }
 
  private:
+  // The last block, with room for one more event.
+  std::vector<clsNote>& Room() {
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) AddBlock();
+    return blocks_.back();
+  }
   void AddBlock();
+  // Room for the places of the last block, kNoPlace for its events so far.
+  void StartPlaces();
 
   std::vector<std::vector<clsNote>> blocks_;
-  // Beside each block, the place of each of its events: kept apart from the record, which has no
-  // room to spare, so that an event costs four bytes more and not eight.
+  // Beside each block, the place of each of its events, up to the last that has one: kept apart
+  // from the record, which has no room to spare, so that an event costs four bytes more and not
+  // eight, and none in a block without places.
   std::vector<std::vector<uint32_t>> places_;
   size_t nextBlock_ = 0;
 };

@@ -48,14 +48,8 @@ class Schedule {
     const TrackPipelineStep* step;
   };
 
-  Schedule(size_t count, std::vector<Step> steps, size_t maxInFlight, std::function<size_t(size_t)> weight,
-           size_t budget)
-      : count_(count),
-        steps_(std::move(steps)),
-        tracks_(count),
-        maxInFlight_(std::max<size_t>(maxInFlight, 1)),
-        weight_(std::move(weight)),
-        budget_(budget) {}
+  Schedule(size_t count, std::vector<Step> steps, size_t maxInFlight)
+      : count_(count), steps_(std::move(steps)), tracks_(count), maxInFlight_(std::max<size_t>(maxInFlight, 1)) {}
 
   size_t failedStage() const { return failedStage_; }
   size_t failedTrack() const { return failedTrack_; }
@@ -119,14 +113,9 @@ class Schedule {
   }
   bool MayBegin() const {
     if (begun_ == count_ || steps_.empty() || !Wanted(begun_, 0)) return false;
-    size_t inFlight = 0, weight = 0;
-    for (size_t i = firstOpen_; i < begun_; ++i) {
-      if (Through(i)) continue;
-      ++inFlight;
-      if (weight_) weight += weight_(i);
-    }
-    if (inFlight == 0) return true;
-    return inFlight < maxInFlight_ && (!weight_ || weight + weight_(begun_) <= budget_);
+    size_t inFlight = 0;
+    for (size_t i = firstOpen_; i < begun_; ++i) inFlight += Through(i) ? 0 : 1;
+    return inFlight < maxInFlight_;
   }
   // The earliest track with a step to run now, beginning the next track when none has one and
   // there is room for it.
@@ -145,8 +134,6 @@ class Schedule {
   const std::vector<Step> steps_;
   std::vector<Track> tracks_;
   const size_t maxInFlight_;
-  const std::function<size_t(size_t)> weight_;
-  const size_t budget_;
   size_t begun_ = 0;      // the tracks before it have been begun
   size_t firstOpen_ = 0;  // the tracks before it are through
   size_t failedStage_ = static_cast<size_t>(-1), failedTrack_ = 0;
@@ -164,15 +151,15 @@ struct TrackPipeline::Slot {
 };
 
 TrackPipeline::TrackPipeline(Conversion& conv, size_t count, std::vector<TrackStage> stages)
-    : conv_(conv), count_(count), stages_(std::move(stages)), maxInFlight_(count), failedStage_(stages_.size()) {}
+    : conv_(conv),
+      count_(count),
+      stages_(std::move(stages)),
+      maxInFlight_(std::max<size_t>(count, 1)),
+      failedStage_(stages_.size()) {}
 
 TrackPipeline::~TrackPipeline() = default;
 
-void TrackPipeline::LimitInFlight(size_t tracks, std::function<size_t(size_t track)> weight, size_t budget) {
-  maxInFlight_ = tracks;
-  weight_ = std::move(weight);
-  budget_ = budget;
-}
+void TrackPipeline::LimitInFlight(size_t tracks) { maxInFlight_ = std::max<size_t>(tracks, 1); }
 
 void TrackPipeline::Run() {
   slots_.clear();
@@ -186,7 +173,10 @@ void TrackPipeline::Run() {
   std::vector<Schedule::Step> steps;
   for (size_t s = 0; s < stages_.size(); ++s)
     for (const auto& step : stages_[s]) steps.push_back({s, &step});
-  Schedule schedule(count_, std::move(steps), maxInFlight_, weight_, budget_);
+  // A thread works on one track at a time, from its first stage to its last: more tracks in
+  // flight than threads would hold more tracks' work in memory and save no time.
+  const size_t threads = std::min(ThreadCount(conv_, count_), maxInFlight_);
+  Schedule schedule(count_, std::move(steps), threads);
   auto run = [&](const Schedule::Step& step, size_t i) -> std::exception_ptr {
     Slot& slot = slots_[step.stage][i];
     try {
@@ -197,7 +187,6 @@ void TrackPipeline::Run() {
     return slot.failure;
   };
   std::vector<std::thread> helpers;
-  const size_t threads = std::min(ThreadCount(conv_, count_), std::max<size_t>(maxInFlight_, 1));
   helpers.reserve(threads);  // so that only starting a thread can fail below, never the vector
   // Threads that cannot be started leave their share to the others.
   try {

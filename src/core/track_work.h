@@ -46,9 +46,8 @@ class TrackPipeline {
   TrackPipeline(Conversion& conv, size_t count, std::vector<TrackStage> stages);
   ~TrackPipeline();
 
-  // At most `tracks` tracks are begun and not yet through; and while more than one is, their
-  // `weight` (say, their text size) stays within `budget`.
-  void LimitInFlight(size_t tracks, std::function<size_t(size_t track)> weight = nullptr, size_t budget = 0);
+  // At most `tracks` tracks are begun and not yet through (never more than there are threads).
+  void LimitInFlight(size_t tracks);
   void Run();
   // What the tracks said in stage `stage` joins `conv` in track order, up to the first track that
   // failed in it, whose exception is then rethrown.
@@ -66,8 +65,6 @@ class TrackPipeline {
   std::vector<TrackStage> stages_;
   std::vector<std::vector<Slot>> slots_;  // [stage][track]
   size_t maxInFlight_;
-  std::function<size_t(size_t)> weight_;
-  size_t budget_ = 0;
   // The first failure of a track-by-track run: stage, then track; none when the stage is past the last.
   size_t failedStage_, failedTrack_ = 0;
 };

@@ -75,8 +75,11 @@ void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVol
 bool SamePitch(const clsNote* a, const clsNote* b) { return a == b || (a->Note == b->Note && a->Oct == b->Oct); }
 
 NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, EchoLengthTexts& lengths) {
-  NotePtr note = store.Make();
-  last.src->Copyto(*note);
+  // As Copyto makes a copy into a new event: every field but the working ones (positions,
+  // LoopOut), which a new event has fresh. Copied whole, the record needs no field by field.
+  NotePtr note = store.Make(*last.src);
+  note->LoopOut = 0;
+  note->MeasSt = note->MeasEd = note->MeasEnd = note->PosSt = note->PosEd = 0;
   note->Note = last.pitch->Note;
   note->Oct = last.pitch->Oct;
   note->v = last.v;

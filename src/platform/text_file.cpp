@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/codepage.h"
@@ -17,9 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr uint64_t kTopBits = 0x8080808080808080;
+
+// Eight bytes at a time: songs are long and mostly ASCII.
 bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
+  size_t i = 0;
+  for (uint64_t word; i + sizeof word <= s.size(); i += sizeof word) {
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if ((word & kTopBits) != 0) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -27,12 +34,12 @@ bool IsAscii(std::string_view s) {
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    // Songs are mostly ASCII: eight bytes at a time while no top bit is set.
-    uint64_t word = 0;
-    if (s.size() - i >= sizeof word) {
-      std::memcpy(&word, s.data() + i, sizeof word);
-      if ((word & 0x8080808080808080) == 0) {
-        i += sizeof word;
+    // Songs are mostly ASCII: 32 bytes at a time while no top bit is set.
+    if (s.size() - i >= 4 * sizeof(uint64_t)) {
+      uint64_t words[4];
+      std::memcpy(words, s.data() + i, sizeof words);
+      if (((words[0] | words[1] | words[2] | words[3]) & kTopBits) == 0) {
+        i += sizeof words;
         continue;
       }
     }
@@ -69,7 +76,8 @@ TextReadResult DecodeText(std::string bytes) {
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && IsValidUtf8(bytes)) {
     r.ok = true;
     r.encoding = Encoding::Utf8Bom;
-    r.text = bytes.substr(3);
+    bytes.erase(0, 3);
+    r.text = std::move(bytes);
     return r;
   }
   if (IsAscii(bytes)) {
@@ -118,13 +126,21 @@ TextReadResult ReadTextFile(const std::string& path) {
     r.error = ErrnoText(errno);
     return r;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // Read straight into one string of the size the file has, growing it should the file have grown
+  // since: no stream buffer and no second copy of a long song.
+  const uintmax_t size = fs::file_size(p, ec);
+  std::string bytes(ec ? 4096 : static_cast<size_t>(size) + 1, '\0');
+  size_t have = 0;
+  while (in.read(bytes.data() + have, static_cast<std::streamsize>(bytes.size() - have))) {
+    have = bytes.size();
+    bytes.resize(2 * bytes.size());
+  }
   if (in.bad()) {
     r.error = "read error";
     return r;
   }
-  return DecodeText(buffer.str());
+  bytes.resize(have + static_cast<size_t>(in.gcount()));
+  return DecodeText(std::move(bytes));
 }
 
 std::vector<std::string> SplitCrLines(std::string_view text) {

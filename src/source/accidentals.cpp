@@ -72,17 +72,19 @@ SignActions NoActions() { return SignActions{}; }
 
 void CollapseTextSigns(SignActions& actions) { actions['+'] = actions['-'] = kCollapse; }
 
-// Writes the sign of `actions[c]` after every such letter c, except that a "%" right after the
-// letter cancels the sign for that one note and is dropped. A letter's rewriting changes only
-// what follows that letter, so the letters never see one another's results and one pass does
-// what a replacement per letter would.
+// Writes into `out` the sign of `actions[c]` after every such letter c, except that a "%" right
+// after the letter cancels the sign for that one note and is dropped. A letter's rewriting
+// changes only what follows that letter, so the letters never see one another's results and one
+// pass does what a replacement per letter would.
 //
 // The signs marked kCollapse are collapsed in the same pass, as the four replacements of "++",
 // "--", "+-" and "-+" over the whole result would: their pairs lie inside runs of signs, which
 // they shorten but never join or empty, so each run is done alone. A run is a stretch of signs
 // of the text, with the sign written for the letter just before it, if any.
-std::string RewriteSigns(std::string_view in, const SignActions& actions) {
-  std::string out(2 * in.size(), '\0');  // at most one sign after each character
+//
+// `out` is a room kept from line to line, so that a line costs no memory of its own here.
+std::string_view RewriteSigns(std::string_view in, const SignActions& actions, std::string& out) {
+  if (out.size() < 2 * in.size()) out.resize(2 * in.size());  // at most one sign after each character
   char* const begin = out.data();
   char* o = begin;
   for (size_t i = 0; i < in.size(); ++i) {
@@ -104,22 +106,21 @@ std::string RewriteSigns(std::string_view in, const SignActions& actions) {
       i = end - 1;
     }
   }
-  out.resize(static_cast<size_t>(o - begin));
-  return out;
+  return {begin, static_cast<size_t>(o - begin)};
 }
 
 // Letter by letter, the markers are read and removed and then the sign is written. Writing a
 // sign makes and changes no marker, so the writes wait for the next letter whose markers are
 // removed (which joins their neighbours, and that a written sign can change) and then go in one
 // pass; the last one also collapses the doubled signs.
-std::string RewriteWithMarkers(AccidentalMemory& memory, std::string text) {
+std::string_view RewriteWithMarkers(AccidentalMemory& memory, std::string text, std::string& room) {
   SignActions pending = NoActions();
   bool anyPending = false;
   for (size_t i = 0; i < 7; ++i) {
     const char n = kLetters[i];
     if (HasMarkerOf(text, n)) {
       if (anyPending) {
-        text = RewriteSigns(text, pending);
+        text = RewriteSigns(text, pending, room);
         pending = NoActions();
         anyPending = false;
       }
@@ -131,15 +132,18 @@ std::string RewriteWithMarkers(AccidentalMemory& memory, std::string text) {
       anyPending = true;
     }
   }
-  if (!anyPending && !HasSignPair(text)) return text;
+  if (!anyPending && !HasSignPair(text)) {
+    room.swap(text);
+    return room;
+  }
   CollapseTextSigns(pending);
-  return RewriteSigns(text, pending);
+  return RewriteSigns(text, pending, room);
 }
 
 }  // namespace
 
-std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line) {
-  if (line.find("@_") != std::string_view::npos) return RewriteWithMarkers(memory, std::string(line));
+std::string_view RewriteAccidentals(AccidentalMemory& memory, std::string_view line, std::string& room) {
+  if (line.find("@_") != std::string_view::npos) return RewriteWithMarkers(memory, std::string(line), room);
   // Most lines hold no marker, and the rewriting never makes one: every letter in one pass.
   SignActions actions = NoActions();
   bool anySign = false;
@@ -147,9 +151,14 @@ std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line) 
     actions[static_cast<unsigned char>(kLetters[i])] = memory.sign[i];
     anySign = anySign || memory.sign[i];
   }
-  if (!anySign && !HasSignPair(line)) return std::string(line);
+  if (!anySign && !HasSignPair(line)) return line;
   CollapseTextSigns(actions);
-  return RewriteSigns(line, actions);
+  return RewriteSigns(line, actions, room);
+}
+
+std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line) {
+  std::string room;
+  return std::string(RewriteAccidentals(memory, line, room));
 }
 
 }  // namespace vivivav

@@ -17,5 +17,9 @@ struct AccidentalMemory {
 // Records the markers of `text` in `memory`, removes them, writes the remembered signs after the
 // note letters and collapses doubled signs.
 std::string RewriteAccidentals(AccidentalMemory& memory, std::string_view line);
+// The same without a string of its own: the result is `line` itself when nothing changes,
+// otherwise a view into `room`, valid until `room` is used again. `room` keeps its memory from
+// line to line.
+std::string_view RewriteAccidentals(AccidentalMemory& memory, std::string_view line, std::string& room);
 
 }  // namespace vivivav

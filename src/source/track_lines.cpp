@@ -104,6 +104,8 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
   TrackTextPlaces& places = track.places;
   places = {};
   std::array<char, 7> signs{};  // those noted last
+  // Rooms for a line's text as expanded and as rewritten, kept from line to line.
+  std::string expanded, rewritten;
   // 0-based here; a jump clears its marker, so each is taken once and the walk always ends.
   for (size_t j = 0; j < count; ++j) {
     clsLine& line = track.colLine[j];
@@ -113,19 +115,18 @@ void WalkTrackLines(Conversion& conv, clsTrack& track, AccidentalMemory& memory)
       signs = memory.sign;
       places.signs.push_back({static_cast<uint32_t>(track.colOut.size()), signs});
     }
-    std::string text;
+    std::string_view text = line.str;
     if (macros.MayChange(line.str) || HasLineComment(line.str)) {
-      std::string expanded = line.str;
+      expanded.assign(line.str);
       ExpandNamedMacrosIn(conv, macros, expanded);
       ExpandLetterMacrosIn(conv, macros, expanded);
       // Cut where the downstream compiler's comment starts, also when a macro brought the "/".
       CutLineComment(expanded);
-      text = RewriteAccidentals(memory, expanded);
-    } else {
-      text = RewriteAccidentals(memory, line.str);
+      text = expanded;
     }
-    if (text.find_first_not_of(' ') != std::string::npos) {
-      track.colOut.push_back(std::move(text));
+    text = RewriteAccidentals(memory, text, rewritten);
+    if (text.find_first_not_of(' ') != std::string_view::npos) {
+      track.colOut.emplace_back(text);
       places.line.push_back(static_cast<uint32_t>(j));
     }
     ++walked;

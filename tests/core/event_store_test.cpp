@@ -41,5 +41,19 @@ TEST(EventStore, EventsKeepTheirPlacesAcrossBlocksAndAdoption) {
   EXPECT_EQ(events.back()->Oct, kCount + 109);
 }
 
+TEST(EventStore, PlacesAreKeptForTheEventsMadeWithOne) {
+  EventStore store, group;
+  std::vector<NotePtr> events;
+  for (uint32_t i = 0; i < 40; ++i)  // past the first blocks; every third without a place
+    events.push_back(i % 3 == 0 ? store.Make() : store.MakeAt(100 + i));
+  const NotePtr copy = group.Make();  // a store without places, as the effects' are
+  store.Adopt(std::move(group));
+  for (uint32_t i = 0; i < events.size(); ++i)
+    EXPECT_EQ(store.PlaceOf(events[i]), i % 3 == 0 ? EventStore::kNoPlace : 100 + i) << i;
+  EXPECT_EQ(store.PlaceOf(copy), EventStore::kNoPlace);
+  clsNote elsewhere;
+  EXPECT_EQ(store.PlaceOf(&elsewhere), EventStore::kNoPlace);
+}
+
 }  // namespace
 }  // namespace vivivav
