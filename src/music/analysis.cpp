@@ -1,6 +1,7 @@
 #include "music/analysis.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -539,22 +540,44 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
   return std::move(events);
 }
 
+// Where the first character of `in` (eight bytes) that is a blank or a control character
+// stands, 8 when there is none: a borrow out of such a byte is the only way a high bit can come
+// up in the difference, and it comes up in that byte before any other.
+size_t FirstUpToBlank(const char* in) {
+  uint64_t word;
+  std::memcpy(&word, in, sizeof word);
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  const uint64_t found = (word - kOnes * (' ' + 1)) & ~word & kHigh;
+  return found == 0 ? sizeof word : static_cast<size_t>(std::countr_zero(found)) / 8;
+}
+
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
-// together once the blanks are gone (a tab between them keeps them), in one pass over the
-// characters into room made for all of them.
+// together once the blanks are gone (a tab between them keeps them), in one pass into room made
+// for all of them that copies the plain characters eight at a time.
 // `starts` receives where each line's text starts in the result, and then where the last ends.
 std::string CollectedText(const TextList& lines, std::vector<uint32_t>& starts) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
   std::string text(size, '\0');
   char* const begin = text.data();
-  char* out = begin;
+  char* out = begin;  // never ahead of the characters read, so eight more always fit
   starts.clear();
   starts.reserve(lines.size() + 1);
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
     starts.push_back(static_cast<uint32_t>(out - begin));
-    for (const char ch : line) {
+    const char* in = line.data();
+    const char* const end = in + line.size();
+    while (in != end) {
+      if (end - in >= 8) {
+        const size_t plain = FirstUpToBlank(in);
+        std::memcpy(out, in, 8);
+        out += plain;
+        in += plain;
+        if (plain != 0) previous = in[-1];
+        if (plain == 8) continue;
+      }
+      const char ch = *in++;
       if (static_cast<unsigned char>(ch) > ' ') {
         *out++ = previous = ch;
         continue;
