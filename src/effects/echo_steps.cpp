@@ -16,26 +16,23 @@ namespace {
 
 using StepRuns = std::vector<StepRun>;
 
-// `count` unit steps of A as the melody plays them; a rest is tied to whatever sounded before
-// it in the group.
-void AddPieces(StepRuns& melody, const EchoNote& A, int64_t count, bool cut) {
-  if (count <= 0) return;
-  const clsNote& n = *A.note;
-  const bool rest = n.Note == "r";
-  StepRun run{&n, &n, n.v, n.index, static_cast<int16_t>((cut || rest) ? 1 : 0), A.id, count};
-  if (rest && !melody.empty()) {
-    run.index = melody.back().index;
-    run.id = melody.back().id;
-  }
-  melody.push_back(run);
-}
-
+// The steps of each note as the melody plays them: those that sound, then those cut off. A rest
+// is tied to whatever sounded before it in the group.
 void MelodyRuns(const std::vector<EchoNote>& notes, StepRuns& melody) {
   melody.clear();
   melody.reserve(2 * notes.size());
   for (const auto& A : notes) {
-    AddPieces(melody, A, A.sounding, false);
-    AddPieces(melody, A, A.cutting, true);
+    const clsNote& n = *A.note;
+    const bool rest = n.Note == "r";
+    StepRun run{&n, &n, n.v, n.index, static_cast<int16_t>(rest ? 1 : 0), A.id, A.sounding};
+    if (rest && !melody.empty()) {
+      run.index = melody.back().index;
+      run.id = melody.back().id;
+    }
+    if (A.sounding > 0) melody.push_back(run);
+    run.Upd = 1;
+    run.count = A.cutting;
+    if (A.cutting > 0) melody.push_back(run);
   }
 }
 
@@ -208,7 +205,9 @@ void NumberGroupEvents(const NoteList& group) {
 }
 
 int32_t NotesGcd(int32_t g, const std::vector<EchoNote>& notes) {
-  for (const auto& n : notes) g = Gcd(n.ticks, g);
+  // Most notes are multiples of the divisor found so far.
+  for (const auto& n : notes)
+    if (g <= 0 || n.ticks % g != 0) g = Gcd(n.ticks, g);
   return g;
 }
 

@@ -244,6 +244,8 @@ MacroLookup::MacroLookup(const Conversion& conv) {
     letters[letterCount++] = c;
     letterMask |= 1u << (c - 'A');
   }
+  for (const std::string_view token : MacroGuardTokens)
+    for (const char c : token) guardsHoldMacroLetter = guardsHoldMacroLetter || IsMacroLetter(c);
   anyNamedMacro = !conv.NamedMacros.empty();
   namesStartWithDollar = std::all_of(conv.NamedMacros.begin(), conv.NamedMacros.end(),
                                      [](const clsMacro& m) { return StartsWith(m.str, "$"); });
@@ -327,7 +329,20 @@ std::string ExpandLetterMacros(Conversion& conv, const std::string& text) {
 
 void ExpandLetterMacrosIn(Conversion& conv, const MacroLookup& lookup, std::string& text) {
   if (text.empty()) return;
-  if (text.size() <= kMaxExpandedLine && !lookup.HasMacroLetter(text)) return;  // most lines
+  const bool anyLetter = lookup.HasMacroLetter(text);
+  if (text.size() <= kMaxExpandedLine && !anyLetter) return;  // most lines
+  if (anyLetter && !lookup.guardsHoldMacroLetter) {
+    // The guard tokens hold no letter to expand, so the line expands whole as its pieces would
+    // one by one. Expansion only grows a text, and the last piece with a letter is checked with
+    // everything else, so the whole is too long just when a piece would be found so.
+    std::string out;
+    if (!ExpandLetters(conv, lookup, text, 0, out)) {
+      ReportTooLong(conv, text);
+      return;
+    }
+    text = std::move(out);
+    return;
+  }
   GuardTokens guards(text);
   MacroLettersAhead letters(lookup, text);
   // Pieces still to do, last first: a range of the text to expand, or a guard token to keep.

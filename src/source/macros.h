@@ -38,6 +38,9 @@ struct MacroLookup {
   uint32_t letterMask = 0;
   bool namesStartWithDollar = true;
   bool anyNamedMacro = false;
+  // Whether some guard token holds a letter that has a macro; without one the guards keep nothing
+  // from the expansion.
+  bool guardsHoldMacroLetter = false;
 };
 
 // Every named macro in order of definition, each replaced once over the whole text.

@@ -158,9 +158,10 @@ bool ExpandByRule(const Session& session, std::string_view text, size_t begin, s
 TEST(LetterMacros, AgreeWithTheRuleOnMixedTokens) {
   // Texts of token letters, so that tokens overlap and nest; few letters with a macro, and many
   // (which are looked for another way).
-  const std::string alphabet = "PORTLMFEHDNBK@XXc ";
-  const std::vector<std::vector<const char*>> macroSets = {{"$X cQ", "$P q"},
-                                                           {"$X cQ", "$P q", "$B b", "$E Xe", "$F f", "$O o"}};
+  const std::string alphabet = "PORTLMFEHDNBK@XXQYc ";
+  // The last set has no letter that a token holds, so the guards keep nothing.
+  const std::vector<std::vector<const char*>> macroSets = {
+      {"$X cQ", "$P q"}, {"$X cQ", "$P q", "$B b", "$E Xe", "$F f", "$O o"}, {"$Q qX", "$X cQY", "$Y yy"}};
   std::mt19937 random(11);
   for (const auto& macroLines : macroSets) {
     SourceFixture f;
@@ -188,6 +189,10 @@ TEST(LetterMacros, OverlongLinesAreReportedWhereALetterPieceIsChecked) {
   const std::string mixed = tokens + "c";
   EXPECT_EQ(ExpandLetterMacros(f.conv, mixed), mixed);
   EXPECT_EQ(f.Errors().size(), 1u);
+  // A line with a macro letter is, however its tokens lie.
+  const std::string lettered = std::string(kMaxExpandedLine, 'c') + "X";
+  EXPECT_EQ(ExpandLetterMacros(f.conv, lettered), lettered);
+  EXPECT_EQ(f.Errors().size(), 2u);
 }
 
 TEST(NamedMacros, AppliedInOrderOfDefinition) {
