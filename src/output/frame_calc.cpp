@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/conversion.h"
@@ -216,9 +217,13 @@ void SetMeasures(clsNote& e) {
 
 }  // namespace
 
-std::vector<uint8_t> PlaceEvents(Conversion& conv, NoteList& events) {
-  const size_t count = events.size();
-  std::vector<uint8_t> flags(count);
+PlacedEvents PlaceEventsAndLoops(Conversion& conv, NoteList& list) {
+  NotePtr* const events = list.data();
+  const size_t count = list.size();
+  PlacedEvents placed;
+  placed.flags.resize(count);
+  uint8_t* const flags = placed.flags.data();
+  std::vector<size_t> open;  // places in placed.loops of the loops not closed yet
   FramePass pass(conv);
   // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
   auto measure = [&](size_t k) {
@@ -231,16 +236,27 @@ std::vector<uint8_t> PlaceEvents(Conversion& conv, NoteList& events) {
   };
   // A close moves the end of the last note before it, so the events before a note are placed
   // for good once it is visited: their measures are taken while they are at hand.
-  size_t placed = 0;
+  size_t measured = 0;
   for (size_t k = 0; k < count; ++k) {
-    PrefetchEvent(events, k + kPrefetchDistance);
+    PrefetchEvent(events, count, k + kPrefetchDistance);
     const uint8_t f = pass.Visit(*events[k]);
     flags[k] = f;
     if (f & kNoteEvent)
-      for (; placed < k; ++placed) measure(placed);
+      for (; measured < k; ++measured) measure(measured);
+    if (f & kOpensLoop) {
+      open.push_back(placed.loops.size());
+      placed.loops.push_back({k, kUnclosed});
+    } else if ((f & kClosesLoop) && !open.empty()) {
+      placed.loops[open.back()].close = static_cast<ptrdiff_t>(k);
+      open.pop_back();
+    }
   }
-  for (; placed < count; ++placed) measure(placed);
-  return flags;
+  for (; measured < count; ++measured) measure(measured);
+  return placed;
+}
+
+std::vector<uint8_t> PlaceEvents(Conversion& conv, NoteList& events) {
+  return std::move(PlaceEventsAndLoops(conv, events).flags);
 }
 
 void clsTrack::frameCalc(Conversion& conv) { PlaceEvents(conv, colNote); }

@@ -199,8 +199,10 @@ bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>
 }
 
 bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error) {
-  // UTF-8 and ASCII are written as they are: no second copy of a large output.
-  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii) return WriteBytesAtomic(path, utf8, error);
+  // UTF-8 and ASCII are written as they are: no second copy of a large output. Neither is
+  // ASCII text in CP932, whose bytes are the same.
+  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii || (encoding == Encoding::Cp932 && IsAscii(utf8)))
+    return WriteBytesAtomic(path, utf8, error);
   std::string bytes;
   if (!EncodeText(utf8, encoding, bytes, error)) return false;
   return WriteBytesAtomic(path, bytes, error);
