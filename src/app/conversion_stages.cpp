@@ -197,14 +197,16 @@ class TrackStages {
     }
     const size_t stageCount = stages.size();
     TrackPipeline pipeline(conv_, count_, std::move(stages));
-    pipeline.Run();
     try {
+      pipeline.Run();
       for (size_t s = 0; s < stageCount; ++s) {
         pipeline.Collect(s);
         if (analysis_ && s == 0) SayPacking();
       }
     } catch (...) {
-      Undo(pipeline.FailedStage(), pipeline.FailedTrack());
+      // A failure before any track's work (no memory for the tracks' conversions) is the first stage's.
+      const size_t failed = pipeline.FailedStage();
+      Undo(failed < stageCount ? failed : 0, pipeline.FailedTrack());
       throw;
     }
   }
