@@ -212,6 +212,9 @@ class Cutter {
     for (size_t r = 0; r < CommandTable.size(); ++r) {
       model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
+      const RowFacts& f = rows_[r];
+      stateOnly_[r] = f.changesState && !commandKept_[r] && !f.bareDropped &&
+                      (f.kind == ArgumentKind::None || f.kind == ArgumentKind::One);
     }
     fresh_.Init(track_);
   }
@@ -289,8 +292,11 @@ class Cutter {
     for (const Command& c : commands_) {
       if (c.lo > at) PlainText(at, c.lo);
       const RowFacts& f = rows_[c.row];
+      const std::string_view a(text_.data() + c.lo + f.size, c.hi - c.lo - f.size);  // unless of two values
       if (f.plainNote)
-        MakeNote(c.lo, f, {text_.data() + c.lo + f.size, c.hi - c.lo - f.size});
+        MakeNote(c.lo, f, a);
+      else if (stateOnly_[c.row])
+        ChangeState(c.lo, c.hi, f, a);
       else if (f.kind == ArgumentKind::Two)  // its values, as read before
         Apply(CommandAt(c.row, c.lo, text_.size()));
       else
@@ -379,12 +385,7 @@ class Cutter {
       return;
     }
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
-    if (f.changesState) {
-      conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
-      ChangeTrackState(conv_, track_, f.change, f.command, a);
-      conv_.hereInText = false;
-      stale_ = true;
-    }
+    if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
     if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
     if (!commandKept_[task.row]) return;
@@ -395,6 +396,14 @@ class Cutter {
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
     if (f.bracket) parsed_.brackets.push_back(at);
     if (f.startMarker) parsed_.startMarker = at;
+  }
+
+  // The state change of the command at [lo, hi) with its argument `a`, messages placed there.
+  void ChangeState(uint32_t lo, uint32_t hi, const RowFacts& f, std::string_view a) {
+    conv_.SetHereText(lo, hi - lo);
+    ChangeTrackState(conv_, track_, f.change, f.command, a);
+    conv_.hereInText = false;
+    stale_ = true;
   }
 
   // The first value of a command as a view of the text, which holds it.
@@ -481,6 +490,8 @@ class Cutter {
   std::vector<Command> commands_;
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
+  // Per row, whether its command only changes the state, making no event in this track.
+  std::array<bool, CommandTable.size()> stateOnly_{};
   clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
   bool stale_ = false;  // the state changed since fresh_ was made
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
