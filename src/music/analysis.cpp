@@ -414,11 +414,10 @@ class Cutter {
   // A note event, named by its command, with the argument `a` as its length.
   void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
-    const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
     e.Note = f.command;
     e.Length = length.text;
-    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(at);
+    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
