@@ -439,21 +439,24 @@ class Cutter {
       longArgument_ = {0, -1, SharedText(a)};
       return longArgument_;
     }
-    // The bytes read at once where the text goes on for a word.
-    uint64_t bytes = 0;
-    if (static_cast<size_t>(text_.data() + text_.size() - a.data()) >= sizeof bytes) {
-      std::memcpy(&bytes, a.data(), sizeof bytes);
-      bytes &= (uint64_t{1} << (8 * a.size())) - 1;
-    } else {
-      std::memcpy(&bytes, a.data(), a.size());
-    }
-    const uint64_t key = bytes << 8 | (a.size() * 2 + 1);
+    const uint64_t key = ShortBytes(a) << 8 | (a.size() * 2 + 1);
     RecentArgument& slot = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
     if (slot.key != key) [[unlikely]]
       slot = {key, -1, SharedText(a)};
     return slot;
   }
   const SharedText& ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
+  // The bytes of a short argument in one word, first byte lowest, read at once where the text
+  // goes on for a word.
+  uint64_t ShortBytes(std::string_view a) const {
+    uint64_t word = 0;
+    if (static_cast<size_t>(text_.data() + text_.size() - a.data()) < sizeof word) {
+      std::memcpy(&word, a.data(), a.size());
+      return word;
+    }
+    std::memcpy(&word, a.data(), sizeof word);
+    return word & ((uint64_t{1} << (8 * a.size())) - 1);
+  }
 
   // HasDefinedLength(e) of a note whose length is `length` (whose text is `a`), remembered with
   // the argument, or with the default length for a note without one.
