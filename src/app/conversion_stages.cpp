@@ -146,6 +146,11 @@ void AnalyseTrack(Conversion& conv, Conversion& trackConv, size_t i) {
 
 // The tracks that are analysed: all of them, or those before the one that makes the song too long.
 size_t TracksWithinLimit(Conversion& conv, size_t limit) {
+  // Blanks do not count, so track texts of no more bytes than the limit are within it.
+  size_t bytes = 0;
+  for (const auto& track : conv.Tracks)
+    for (const auto& line : track->colOut) bytes += line.size();
+  if (bytes <= limit) return conv.Tracks.size();
   std::vector<size_t> perTrack(conv.Tracks.size());
   ForEachTrack(conv, perTrack.size(), [&](Conversion&, size_t i) { perTrack[i] = TrackCharacters(conv.Tracks[i]); });
   size_t characters = 0, analysed = 0;
@@ -192,14 +197,16 @@ class TrackStages {
     }
     const size_t stageCount = stages.size();
     TrackPipeline pipeline(conv_, count_, std::move(stages));
-    pipeline.Run();
     try {
+      pipeline.Run();
       for (size_t s = 0; s < stageCount; ++s) {
         pipeline.Collect(s);
         if (analysis_ && s == 0) SayPacking();
       }
     } catch (...) {
-      Undo(pipeline.FailedStage(), pipeline.FailedTrack());
+      // A failure before any track's work (no memory for the tracks' conversions) is the first stage's.
+      const size_t failed = pipeline.FailedStage();
+      Undo(failed < stageCount ? failed : 0, pipeline.FailedTrack());
       throw;
     }
   }

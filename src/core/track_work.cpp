@@ -211,11 +211,8 @@ void TrackPipeline::Collect(size_t stage) {
 
 size_t TrackPipeline::FailedStage() const { return failedStage_; }
 
-void ForEachTrack(Conversion& conv, size_t count, const TrackStep& work, const TrackStep& first) {
-  TrackStage stage;
-  if (first) stage.push_back({first, true});
-  stage.push_back({work, false});
-  TrackPipeline pipeline(conv, count, {std::move(stage)});
+void ForEachTrack(Conversion& conv, size_t count, const TrackStep& work) {
+  TrackPipeline pipeline(conv, count, {{{work}}});
   pipeline.Run();
   pipeline.Collect(0);
 }

@@ -1,6 +1,7 @@
 #include "music/analysis.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -299,9 +300,19 @@ class Cutter {
     if (at < text_.size()) PlainText(at, text_.size());
   }
 
+  // An event as Init makes it from the track's state now. Made again only when an event is
+  // made, so that state commands in a row ("o4v12q6") cost one.
+  const clsNote& Fresh() {
+    if (stale_) {
+      fresh_.Init(track_);
+      stale_ = false;
+    }
+    return fresh_;
+  }
+
   // A piece in which no command occurs: one event, if it writes anything.
   void PlainText(size_t lo, size_t hi) {
-    clsNote e = fresh_;
+    clsNote e = Fresh();
     e.str = text_.substr(lo, hi - lo);
     Keep(std::move(e), lo);
   }
@@ -352,7 +363,7 @@ class Cutter {
     const std::string_view a = ArgumentOf(task, f);
     if (f.plainNote) return MakeNote(task.lo, f, a);
     if (f.kind == ArgumentKind::Two) {
-      clsNote e = fresh_;
+      clsNote e = Fresh();
       if (f.noteTwo) {
         e.Note = f.command + Span(text_, firstFrom, task.firstTo) + (task.secondFrom == task.hi ? "" : ",");
         e.Length = text_.substr(task.secondFrom, task.hi - task.secondFrom);
@@ -360,7 +371,7 @@ class Cutter {
         const std::string_view whole = text_.substr(task.lo, task.hi - task.lo);
         if (f.tempoTwo) {  // the event itself keeps the tempo before it
           track_.Tempo = whole;
-          fresh_.Init(track_);
+          stale_ = true;
         }
         e.str = whole;
       }
@@ -372,13 +383,13 @@ class Cutter {
       conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
       ChangeTrackState(conv_, track_, f.change, f.command, a);
       conv_.hereInText = false;
-      fresh_.Init(track_);
+      stale_ = true;
     }
     // A note always has text; whether a command has is known per row. Either is made in place.
     if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
     if (!commandKept_[task.row]) return;
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     e.str = f.command;
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
@@ -395,7 +406,7 @@ class Cutter {
   void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, fresh_));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
     e.Note = f.command;
     e.Length = length.text;
     if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(at);
@@ -470,7 +481,8 @@ class Cutter {
   std::vector<Command> commands_;
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
-  clsNote fresh_;                            // an event as Init makes it from the track's state now
+  clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
+  bool stale_ = false;  // the state changed since fresh_ was made
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
   RecentArgument longArgument_;
   bool defaultLengthKnown_ = false;
@@ -528,22 +540,44 @@ NoteList KeptEvents(ParsedText& parsed, const std::vector<TupletSpan>& tuplets) 
   return std::move(events);
 }
 
+// Where the first character of `in` (eight bytes) that is a blank or a control character
+// stands, 8 when there is none: a borrow out of such a byte is the only way a high bit can come
+// up in the difference, and it comes up in that byte before any other.
+size_t FirstUpToBlank(const char* in) {
+  uint64_t word;
+  std::memcpy(&word, in, sizeof word);
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  const uint64_t found = (word - kOnes * (' ' + 1)) & ~word & kHigh;
+  return found == 0 ? sizeof word : static_cast<size_t>(std::countr_zero(found)) / 8;
+}
+
 // The lines joined, without blanks, without tabs and without the line ends "\r\n" that stand
-// together once the blanks are gone (a tab between them keeps them), in one pass over the
-// characters into room made for all of them.
+// together once the blanks are gone (a tab between them keeps them), in one pass into room made
+// for all of them that copies the plain characters eight at a time.
 // `starts` receives where each line's text starts in the result, and then where the last ends.
 std::string CollectedText(const TextList& lines, std::vector<uint32_t>& starts) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size();
   std::string text(size, '\0');
   char* const begin = text.data();
-  char* out = begin;
+  char* out = begin;  // never ahead of the characters read, so eight more always fit
   starts.clear();
   starts.reserve(lines.size() + 1);
   char previous = 0;  // the last character that is no blank
   for (const auto& line : lines) {
     starts.push_back(static_cast<uint32_t>(out - begin));
-    for (const char ch : line) {
+    const char* in = line.data();
+    const char* const end = in + line.size();
+    while (in != end) {
+      if (end - in >= 8) {
+        const size_t plain = FirstUpToBlank(in);
+        std::memcpy(out, in, 8);
+        out += plain;
+        in += plain;
+        if (plain != 0) previous = in[-1];
+        if (plain == 8) continue;
+      }
+      const char ch = *in++;
       if (static_cast<unsigned char>(ch) > ' ') {
         *out++ = previous = ch;
         continue;

@@ -1,6 +1,5 @@
 #include "music/analysis_index.h"
 
-#include <bit>
 #include <stdexcept>
 
 namespace vivivav {
@@ -29,7 +28,7 @@ CommandPatterns::CommandPatterns() {
         bytes[k] = c[k];
         mask[k] = static_cast<char>(0xff);
       }
-      patterns_[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row)};
+      patterns_[n++] = Pattern{Word(bytes), Word(mask), static_cast<uint8_t>(row), static_cast<uint8_t>(c.size())};
       ++count_[byte];
       if (c.size() == 1) {
         single_[byte] = static_cast<uint8_t>(row);
@@ -41,16 +40,16 @@ CommandPatterns::CommandPatterns() {
     }
   }
   pairRow_.fill(kNoCommand);
-  for (unsigned pair = 0; pair < pairRow_.size(); ++pair) {
-    const unsigned byte = pair & 0xff, second = pair >> 8;
-    uint8_t& row = pairRow_[pair];
+  for (unsigned byte = 0; byte < 256; ++byte) {
     if (count_[byte] == 0) continue;  // most bytes start no command
-    for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
-         ++pattern) {
-      const unsigned size = std::popcount(pattern->mask) / 8;
-      if (size > 1 && (pattern->bytes >> 8 & 0xff) != second) continue;
-      row = size > 2 ? kLonger : pattern->row;  // the first that may stand there decides
-      break;
+    for (unsigned second = 0; second < 256; ++second) {
+      uint8_t& row = pairRow_[byte | second << 8];
+      for (const Pattern *pattern = &patterns_[first_[byte]], *last = pattern + count_[byte]; pattern != last;
+           ++pattern) {
+        if (pattern->size > 1 && (pattern->bytes >> 8 & 0xff) != second) continue;
+        row = pattern->size > 2 ? kLonger : pattern->row;  // the first that may stand there decides
+        break;
+      }
     }
   }
 }

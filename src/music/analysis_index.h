@@ -37,7 +37,7 @@ class CommandPatterns {
   // mask of its own bytes, so that one comparison tells whether it stands at a place of the text.
   struct Pattern {
     uint32_t bytes = 0, mask = 0;
-    uint8_t row = 0;
+    uint8_t row = 0, size = 0;
   };
 
   CommandPatterns();

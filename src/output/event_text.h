@@ -3,6 +3,7 @@
 // most of any track, so its writer is inline and leaves the rare cases to the others.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "core/note.h"
@@ -14,6 +15,8 @@ namespace vivivav {
 void WriteEventText(TextWriter& out, const clsNote& e, const clsNote* pre, bool isNote);
 // What clsNote::AppendOutStrSub(out, pre) appends.
 void WriteSettingsChanges(TextWriter& out, const clsNote& e, const clsNote& pre);
+// The same, for a caller that knows SettingsDiffer(e, pre).
+void WriteDifferingSettings(TextWriter& out, const clsNote& e, const clsNote& pre);
 // "<" or ">" for each octave step from o1 to o2.
 void WriteOctave(TextWriter& out, int16_t o1, int16_t o2);
 
@@ -41,9 +44,31 @@ inline bool SettingsDiffer(const clsNote& e, const clsNote& pre) {
           (e.MP ^ pre.MP)) != 0;
 }
 
+// The same for the note after a note, whose length stands alone: both texts are nearly always
+// short, and then copied whole into room asked for once.
+inline void WriteNoteWithLength(TextWriter& out, const SharedText& note, const SharedText& length) {
+  const std::string_view name = note.text(), len = length.text();
+  const bool comma = !len.empty() && len[0] != '^' && len[0] != '.' && IsNumberedNote(name) && name.back() != ',';
+  if (!note.IsShort() || !length.IsShort()) {
+    out.Put(name);
+    if (comma) out.Put(',');
+    out.Put(len);
+    return;
+  }
+  char* const start = out.Cursor(2 * SharedText::kInline + 1);
+  char* at = start;
+  std::memcpy(at, name.data(), SharedText::kInline);
+  at += name.size();
+  *at = ',';
+  at += comma;
+  std::memcpy(at, len.data(), SharedText::kInline);
+  at += len.size();
+  out.Advance(static_cast<size_t>(at - start));
+}
+
 // WriteEventText(out, e, &pre, true).
 inline void WriteNoteAfter(TextWriter& out, const clsNote& e, const clsNote& pre) {
-  if (SettingsDiffer(e, pre)) WriteSettingsChanges(out, e, pre);
+  if (SettingsDiffer(e, pre)) WriteDifferingSettings(out, e, pre);
   if (e.Oct != pre.Oct) WriteOctave(out, e.Oct, pre.Oct);
   WriteNoteWithLength(out, e.Note, e.Length);
 }

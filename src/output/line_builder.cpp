@@ -18,33 +18,12 @@ namespace vivivav {
 
 namespace {
 
-// A loop: the places of its open ("[" or "|:") and of its close ("]" or ":|", which pair with
-// either open alike), or kUnclosed.
-struct Loop {
-  size_t open = 0;
-  ptrdiff_t close = 0;
-};
-constexpr ptrdiff_t kUnclosed = -1;
-
-// Every loop in the order of its open; a close pairs with the nearest open before it that is not
-// closed yet. Each open learns the 1-based place of its close (0 says "none").
-std::vector<Loop> PairLoops(NoteList& events, const std::vector<uint8_t>& flags) {
-  std::vector<Loop> loops;
-  std::vector<size_t> open;  // places in `loops`
-  for (size_t k = 0; k < flags.size(); ++k) {
-    if (flags[k] & kOpensLoop) {
-      open.push_back(loops.size());
-      loops.push_back({k, kUnclosed});
-    } else if ((flags[k] & kClosesLoop) && !open.empty()) {
-      loops[open.back()].close = static_cast<ptrdiff_t>(k);
-      open.pop_back();
-    }
-  }
+// Each loop's open learns the 1-based place of its close (0 says "none").
+void MarkLoopCloses(NoteList& events, const std::vector<Loop>& loops) {
   for (const Loop& loop : loops)
     if (loop.close != kUnclosed)
       events[loop.open]->LoopOut = static_cast<int16_t>(
           std::min<size_t>(static_cast<size_t>(loop.close) + 1, std::numeric_limits<int16_t>::max()));
-  return loops;
 }
 
 // The last note of the loop that opens at `open` and closes at `close`, or nullptr.
@@ -169,11 +148,13 @@ void WriteOffBarLine(TextWriter& out, int32_t measEnd) {
 }  // namespace
 
 void clsTrack::MakecolOut(Conversion& conv) {
-  const std::vector<uint8_t> flags = PlaceEvents(conv, colNote);
+  const PlacedEvents placed = PlaceEventsAndLoops(conv, colNote);
+  const std::vector<uint8_t>& flags = placed.flags;
   colOut.clear();
   postStr.clear();
   if (std::none_of(flags.begin(), flags.end(), [](uint8_t f) { return f & kNoteEvent; })) return;
-  const std::vector<Loop> loops = PairLoops(colNote, flags);
+  const std::vector<Loop>& loops = placed.loops;
+  MarkLoopCloses(colNote, loops);
   // The stop further on names no place; the message says which loop was left open.
   for (const Loop& loop : loops) {
     if (loop.close == kUnclosed) {
@@ -205,30 +186,36 @@ void clsTrack::MakecolOut(Conversion& conv) {
     colOut.emplace_back(line.view());
     line.Truncate(0);
   };
-  for (size_t k = 1; k < colNote.size(); ++k) {
-    PrefetchEvent(colNote, k + kPrefetchDistance);
-    const clsNote& e = *colNote[k];
-    const bool isNote = flags[k] & kNoteEvent;
-    if (isNote)
+  // Read through locals: the compiler cannot tell that the text written does not change them.
+  const NotePtr* const events = colNote.data();
+  const size_t count = colNote.size();
+  const uint8_t* const flag = flags.data();
+  for (size_t k = 1; k < count; ++k) {
+    PrefetchEvent(events, count, k + kPrefetchDistance);
+    const clsNote& e = *events[k];
+    const uint8_t f = flag[k];
+    if (f & kNoteEvent)
       WriteNoteAfter(line, e, *prev);
     else
       WriteEventText(line, e, prev, false);
-    writeLoopStart(k);
-    const int64_t measEd = e.MeasEd;
-    if (separate && e.MeasEnd == -1) {
-      line.Append("  ");
-      if (measEd - lineStart >= iMeas - 1) {
-        lineStart = (measEd + 1) - ((measEd + 1) % iMeas);
-        finishLine();
-      }
-    } else if (separate && e.MeasEnd != 0) {
-      WriteOffBarLine(line, e.MeasEnd);
-      if (measEd - lineStart >= iMeas) {
-        lineStart = measEd - (measEd % iMeas);
-        finishLine();
+    if (f & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
+    if (separate) {
+      const int64_t measEd = e.MeasEd;
+      if (e.MeasEnd == -1) {
+        line.Append("  ");
+        if (measEd - lineStart >= iMeas - 1) {
+          lineStart = (measEd + 1) - ((measEd + 1) % iMeas);
+          finishLine();
+        }
+      } else if (e.MeasEnd != 0) {
+        WriteOffBarLine(line, e.MeasEnd);
+        if (measEd - lineStart >= iMeas) {
+          lineStart = measEd - (measEd % iMeas);
+          finishLine();
+        }
       }
     }
-    if (isNote) prev = &e;
+    if (f & kNoteEvent) prev = &e;
   }
   finishLine();
 }

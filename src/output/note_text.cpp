@@ -24,6 +24,12 @@ constexpr size_t kSettingsRoom = 7 * kSettingRoom;
 // The widest number fits in the room the cursor asks for.
 void PutDec(TextWriter& out, int32_t value) {
   char* at = out.Cursor(kNumberRoom);
+  // Settings are mostly one digit.
+  if (static_cast<uint32_t>(value) < 10) {
+    *at = static_cast<char>('0' + value);
+    out.Advance(1);
+    return;
+  }
   out.Advance(static_cast<size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at));
 }
 
@@ -117,10 +123,14 @@ void WriteEventText(TextWriter& out, const clsNote& e, const clsNote* pre, bool 
 
 void WriteSettingsChanges(TextWriter& out, const clsNote& e, const clsNote& pre) {
   // Most notes restate nothing.
-  if (!SettingsDiffer(e, pre)) return;
+  if (SettingsDiffer(e, pre)) WriteDifferingSettings(out, e, pre);
+}
+
+void WriteDifferingSettings(TextWriter& out, const clsNote& e, const clsNote& pre) {
   out.Reserve(kSettingsRoom);
   // Each text is a one-to-one function of its field, so the fields are compared instead.
-  if ((e.v != pre.v || e.VR != pre.VR) && e.Trk != "C" && e.Trk != "E") {
+  const std::string_view trk = e.Trk;
+  if ((e.v != pre.v || e.VR != pre.VR) && (trk.size() != 1 || (trk[0] != 'C' && trk[0] != 'E'))) {
     if (e.v != pre.v) PutVol(out, e);
     if (e.VR != pre.VR) PutVolR(out, e);
   }

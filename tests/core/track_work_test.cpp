@@ -30,6 +30,13 @@ void SlowForEarlyTracks(size_t i, size_t count) {
 
 class TrackWork : public ::testing::TestWithParam<size_t> {};
 
+// One stage: `first` in track order, then `work`, for each track.
+void RunStage(Conversion& conv, size_t count, const TrackStep& work, const TrackStep& first) {
+  TrackPipeline pipeline(conv, count, {{{first, true}, {work}}});
+  pipeline.Run();
+  pipeline.Collect(0);
+}
+
 TEST_P(TrackWork, MessagesJoinInTrackOrderEachTextOnce) {
   Fixture f(GetParam());
   f.conv.AddError("before");
@@ -53,7 +60,7 @@ TEST_P(TrackWork, FirstStepsRunOneAtATimeInOrderBeforeTheirTracksWork) {
   bool workBeforeFirst = false;
   std::atomic<int> firstRunning{0};
   bool overlapped = false;
-  ForEachTrack(
+  RunStage(
       f.conv, 8,
       [&](Conversion&, size_t i) {
         SlowForEarlyTracks(i, 8);
@@ -94,7 +101,7 @@ TEST_P(TrackWork, AFailingTrackKeepsWhatCameBeforeItAndDropsWhatCameAfter) {
 TEST_P(TrackWork, AFailingFirstStepEndsTheStageBeforeItsTrackWorks) {
   Fixture f(GetParam());
   std::atomic<int> worked{0};
-  EXPECT_THROW(ForEachTrack(
+  EXPECT_THROW(RunStage(
                    f.conv, 5, [&](Conversion&, size_t i) { worked += i == 3 ? 100 : 1; },
                    [](Conversion& c, size_t i) {
                      c.AddError("first " + std::to_string(i));

@@ -150,6 +150,43 @@ TEST(EchoDispatch, GroupsAreRunsOfOneNumberAndOtherEventsKeepTheirPlace) {
   EXPECT_TRUE(f.errors().empty());
 }
 
+// The groups of a track share what they worked out about note lengths: a note written without a
+// length is as long as the default length in force at it, and a long length text is read as well.
+TEST(EchoDispatch, GroupsOfATrackEachReadTheirOwnLengths) {
+  auto groups = [](TrackState& s) {
+    std::vector<NoteList> g;
+    s.DL = 1;
+    s.l = "4";
+    g.push_back({s.Note("c"), s.Note("d")});
+    s.l = "8";
+    g.push_back({s.Note("c"), s.Note("d")});
+    g.push_back({s.Note("c", "4^8^16^32"), s.Note("d", "4^8^16^32")});
+    return g;
+  };
+  TrackState s;
+  ConversionFixture f;
+  DefineEcho(f, 1, {"8", "16", "@v3"});
+  const std::vector<NoteList> made = groups(s);
+  s.DL = 255;
+  NoteList events;
+  for (const NoteList& g : made) {
+    events.insert(events.end(), g.begin(), g.end());
+    events.push_back(s.Text("t150"));  // a group ends here
+  }
+  clsTrack& t = f.AddTrack(events);
+  t.Delay(f.conv);
+  std::vector<Heard> alone;
+  TrackState single;
+  for (const NoteList& g : groups(single)) {
+    ConversionFixture own;
+    for (const Heard& h : HeardNotes(EchoTrack(own, {"8", "16", "@v3"}, g))) alone.push_back(h);
+    alone.push_back({"t150", 0, kVol0});
+  }
+  EXPECT_EQ(HeardNotes(t.colNote), alone);
+  EXPECT_EQ(HeardNotes(t.colNote)[0].ticks, 2880);  // c4 less its sixteenth
+  EXPECT_EQ(HeardNotes(t.colNote)[5].ticks, 960);   // c8 less its sixteenth
+}
+
 TEST(EchoDispatch, GroupWithoutNotesStaysAsCollected) {
   TrackState s;
   s.DL = 1;

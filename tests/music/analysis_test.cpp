@@ -317,10 +317,19 @@ TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
 
 TEST(Analysis, DropsBlanksAndLineEndsAsIfOneKindAfterTheOther) {
   // Blanks go first, then each "\r\n" standing together, then tabs, across the joined lines.
-  const std::vector<TextList> cases = {
+  std::vector<TextList> cases = {
       {"c \r \nd"}, {"c\r\t\nd"},         {"\r\r\n\n"}, {"c\r", " \nd"},    {"\t\r\n\t"},
       {"\n\r"},     {"\r", "\n", "\r\n"}, {"ab", "cd"}, {"a\x01 b\tc\x1f"}, {"c4 ", "\r", "", " \nd"},
   };
+  // Long lines, which are copied by the word, with the special characters anywhere in them.
+  std::mt19937 rng(7);
+  const std::string alphabet = "cdefgab48. \t\r\n\x01\x7f\xc3\xa9";
+  for (int round = 0; round < 300; ++round) {
+    TextList lines(1 + rng() % 3);
+    for (auto& line : lines)
+      for (size_t k = rng() % 40; k > 0; --k) line += alphabet[rng() % alphabet.size()];
+    cases.push_back(lines);
+  }
   for (const auto& lines : cases) {
     std::string joined;
     for (const auto& line : lines) joined += line;

@@ -52,6 +52,8 @@ TEST(LineBuilder, WritesTheTrackAsOneLine) {
       {"A", "n40 @n5 c", {"o4n40,4@n5c"}},
       {"A", "c (d)4 e }8 f", {"o4c4(d)4e}8f"}},
       {"A", "@t1,16 @q2 c4", {"o4@t1,16@q2c4"}},
+      // Lengths longer than the few bytes an event holds inside it.
+      {"A", "c d16^16^16 e2.^16^16^32 r", {"o4c4d16^16^16e2.^16^16^32r"}},
       // A loop start restates the settings of the loop's end.
       {"A", "c [d v+2 e]4", {"o4c4[v0dv2e]4"}},
       {"A", "c v10 [d]2 e", {"o4c4[v10d]2e"}},

@@ -54,6 +54,55 @@ TEST(WriteTextFileAtomic, WritesCrLfInTheInputEncoding) {
   EXPECT_EQ(OutputEncodingFor(Encoding::Ascii), Encoding::Utf8);
 }
 
+// ASCII runs are copied and the runs between them converted, a repeated one only once: the
+// bytes and the offset of a character CP932 lacks must be those of converting the whole text.
+TEST(EncodeText, Cp932ConvertsTheRunsBetweenAscii) {
+  const std::string zure = "\x82\xB8\x82\xEA\x82\xC4\x82\xE9";  // ずれてる
+  const std::string note = "\xF0\x9F\x8E\xB5";                  // no CP932 form
+  const std::string longAscii(20, 'c');
+  struct Case {
+    std::string utf8, cp932;
+    size_t badOffset;  // npos: converts
+  } cases[] = {
+      {"", "", std::string::npos},
+      {longAscii, longAscii, std::string::npos},
+      {"ずれてる", zure, std::string::npos},
+      {"ずれてる" + longAscii + "ずれてる", zure + longAscii + zure, std::string::npos},
+      {"a/*ずれてる*/b/*ずれてる*/c/*あ*/d", "a/*" + zure + "*/b/*" + zure + "*/c/*\x82\xA0*/d", std::string::npos},
+      {"ab" + note, "", 2},
+      {"ずれてる a ずれてる b " + note + " c", "", 30},
+      {"ずれてる" + note, "", 12},
+  };
+  for (const auto& c : cases) {
+    std::string out, error;
+    const bool ok = EncodeText(c.utf8, Encoding::Cp932, out, error);
+    if (c.badOffset == std::string::npos) {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_EQ(out, c.cp932) << c.utf8;
+    } else {
+      EXPECT_FALSE(ok) << c.utf8;
+#ifndef _WIN32  // the Windows converter names no place
+      EXPECT_NE(error.find("byte offset " + std::to_string(c.badOffset) + ")"), std::string::npos) << error;
+#endif
+    }
+  }
+}
+
+// The mark and the text are written one after the other, also into a file rewritten where it
+// lies (a second hard link), which must end where the text ends.
+TEST(WriteTextAtomic, ByteOrderMarkGoesBeforeTheText) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteTextAtomic(dir.file("new.mml"), "A c\r\n", Encoding::Utf8Bom, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("new.mml")), "\xEF\xBB\xBF" "A c\r\n");
+#ifndef _WIN32
+  WriteFile(dir.file("linked.mml"), std::string(100, 'x'));
+  std::filesystem::create_hard_link(dir.file("linked.mml"), dir.file("other.mml"));
+  ASSERT_TRUE(WriteTextAtomic(dir.file("linked.mml"), "A c", Encoding::Utf8Bom, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("other.mml")), "\xEF\xBB\xBF" "A c");
+#endif
+}
+
 TEST(WriteTextFileAtomic, FailureLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   std::string error;
