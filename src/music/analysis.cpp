@@ -187,8 +187,7 @@ const AllRowFacts& Rows() {
 }
 
 // One step of the cutting: a piece still to cut, or the command found at a split, to be applied
-// once the piece before it has been cut.
-// Places fit 32 bits: the text is shorter than 4 GiB.
+// once the piece before it has been cut. Places fit 32 bits: the text is shorter than 4 GiB.
 struct Task {
   uint32_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
   // Of a command: where its first value ends and its second starts (see ArgumentSpans).
@@ -292,12 +291,13 @@ class Cutter {
     for (const Command& c : commands_) {
       if (c.lo > at) PlainText(at, c.lo);
       const RowFacts& f = rows_[c.row];
-      const std::string_view a(text_.data() + c.lo + f.size, c.hi - c.lo - f.size);  // unless of two values
+      // The argument, for all but the commands of two values, which are read again.
+      const std::string_view a(text_.data() + c.lo + f.size, c.hi - c.lo - f.size);
       if (f.plainNote)
         MakeNote(c.lo, f, a);
       else if (stateOnly_[c.row])
         ChangeState(c.lo, c.hi, f, a);
-      else if (f.kind == ArgumentKind::Two)  // its values, as read before
+      else if (f.kind == ArgumentKind::Two)
         Apply(CommandAt(c.row, c.lo, text_.size()));
       else
         Apply({c.lo, c.hi, c.hi, c.hi, c.row, true});
