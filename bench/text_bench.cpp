@@ -1,4 +1,4 @@
-// Text routines on long lines: ReplaceAll and the one-letter macro expansion.
+// Text routines on long lines: ReplaceAll, the one-letter macro expansion and the key signs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -6,6 +6,7 @@
 
 #include "core/common.h"
 #include "fixtures.h"
+#include "source/accidentals.h"
 #include "source/macros.h"
 
 namespace vivivav::bench {
@@ -46,6 +47,21 @@ void BM_ExpandLetterMacros(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_ExpandLetterMacros)->RangeMultiplier(8)->Range(1 << 10, 1 << 17);
+
+void BM_RewriteKeySigns(benchmark::State& state) {
+  // Two sharps in force, as in most lines of a song in a key: every "c" and "f" gets a sign, and
+  // the signs already written collapse with them.
+  const std::string line = LongLine(static_cast<size_t>(state.range(0)));
+  AccidentalMemory memory;
+  memory.sign[0] = memory.sign[3] = '+';
+  std::string room;
+  for (auto _ : state) {
+    const std::string_view out = RewriteAccidentals(memory, line, room);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_RewriteKeySigns)->RangeMultiplier(8)->Range(64, 1 << 16);
 
 }  // namespace
 }  // namespace vivivav::bench

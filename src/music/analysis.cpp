@@ -187,8 +187,7 @@ const AllRowFacts& Rows() {
 }
 
 // One step of the cutting: a piece still to cut, or the command found at a split, to be applied
-// once the piece before it has been cut.
-// Places fit 32 bits: the text is shorter than 4 GiB.
+// once the piece before it has been cut. Places fit 32 bits: the text is shorter than 4 GiB.
 struct Task {
   uint32_t lo = 0, hi = 0;  // the piece, or a command's start and the end of its arguments
   // Of a command: where its first value ends and its second starts (see ArgumentSpans).
@@ -212,6 +211,9 @@ class Cutter {
     for (size_t r = 0; r < CommandTable.size(); ++r) {
       model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
+      const RowFacts& f = rows_[r];
+      stateOnly_[r] = f.changesState && !commandKept_[r] && !f.bareDropped &&
+                      (f.kind == ArgumentKind::None || f.kind == ArgumentKind::One);
     }
     fresh_.Init(track_);
   }
@@ -289,9 +291,13 @@ class Cutter {
     for (const Command& c : commands_) {
       if (c.lo > at) PlainText(at, c.lo);
       const RowFacts& f = rows_[c.row];
+      // The argument, for all but the commands of two values, which are read again.
+      const std::string_view a(text_.data() + c.lo + f.size, c.hi - c.lo - f.size);
       if (f.plainNote)
-        MakeNote(c.lo, f, {text_.data() + c.lo + f.size, c.hi - c.lo - f.size});
-      else if (f.kind == ArgumentKind::Two)  // its values, as read before
+        MakeNote(c.lo, f, a);
+      else if (stateOnly_[c.row])
+        ChangeState(c.lo, c.hi, f, a);
+      else if (f.kind == ArgumentKind::Two)
         Apply(CommandAt(c.row, c.lo, text_.size()));
       else
         Apply({c.lo, c.hi, c.hi, c.hi, c.row, true});
@@ -379,12 +385,7 @@ class Cutter {
       return;
     }
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
-    if (f.changesState) {
-      conv_.SetHereText(static_cast<uint32_t>(task.lo), static_cast<uint32_t>(task.hi - task.lo));
-      ChangeTrackState(conv_, track_, f.change, f.command, a);
-      conv_.hereInText = false;
-      stale_ = true;
-    }
+    if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
     if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
     if (!commandKept_[task.row]) return;
@@ -397,6 +398,14 @@ class Cutter {
     if (f.startMarker) parsed_.startMarker = at;
   }
 
+  // The state change of the command at [lo, hi) with its argument `a`, messages placed there.
+  void ChangeState(uint32_t lo, uint32_t hi, const RowFacts& f, std::string_view a) {
+    conv_.SetHereText(lo, hi - lo);
+    ChangeTrackState(conv_, track_, f.change, f.command, a);
+    conv_.hereInText = false;
+    stale_ = true;
+  }
+
   // The first value of a command as a view of the text, which holds it.
   std::string_view ArgumentOf(const Task& task, const RowFacts& f) const {
     return {text_.data() + task.lo + f.size, task.firstTo - task.lo - f.size};
@@ -405,11 +414,10 @@ class Cutter {
   // A note event, named by its command, with the argument `a` as its length.
   void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
-    const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
     e.Note = f.command;
     e.Length = length.text;
-    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(at);
+    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
@@ -431,21 +439,24 @@ class Cutter {
       longArgument_ = {0, -1, SharedText(a)};
       return longArgument_;
     }
-    // The bytes read at once where the text goes on for a word.
-    uint64_t bytes = 0;
-    if (static_cast<size_t>(text_.data() + text_.size() - a.data()) >= sizeof bytes) {
-      std::memcpy(&bytes, a.data(), sizeof bytes);
-      bytes &= (uint64_t{1} << (8 * a.size())) - 1;
-    } else {
-      std::memcpy(&bytes, a.data(), a.size());
-    }
-    const uint64_t key = bytes << 8 | (a.size() * 2 + 1);
+    const uint64_t key = ShortBytes(a) << 8 | (a.size() * 2 + 1);
     RecentArgument& slot = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
     if (slot.key != key) [[unlikely]]
       slot = {key, -1, SharedText(a)};
     return slot;
   }
   const SharedText& ArgumentText(std::string_view a) { return ArgumentSlot(a).text; }
+  // The bytes of a short argument in one word, first byte lowest, read at once where the text
+  // goes on for a word.
+  uint64_t ShortBytes(std::string_view a) const {
+    uint64_t word = 0;
+    if (static_cast<size_t>(text_.data() + text_.size() - a.data()) < sizeof word) {
+      std::memcpy(&word, a.data(), a.size());
+      return word;
+    }
+    std::memcpy(&word, a.data(), sizeof word);
+    return word & ((uint64_t{1} << (8 * a.size())) - 1);
+  }
 
   // HasDefinedLength(e) of a note whose length is `length` (whose text is `a`), remembered with
   // the argument, or with the default length for a note without one.
@@ -481,6 +492,8 @@ class Cutter {
   std::vector<Command> commands_;
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
+  // Per row, whether its command only changes the state, making no event in this track.
+  std::array<bool, CommandTable.size()> stateOnly_{};
   clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
   bool stale_ = false;  // the state changed since fresh_ was made
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart

@@ -62,38 +62,33 @@ class TicksOfLengths {
  public:
   int64_t Of(const clsNote& note) {
     if (!note.Length.IsShort() || !note.l.IsShort()) return note.lLen();
-    const Key key{note.Length.Key(), note.l.Key()};
-    for (size_t i = SlotOf(key);; i = (i + 1) & mask_) {
-      if (!slots_[i].used) break;
-      if (slots_[i].key == key) return slots_[i].ticks;
+    // A short text's key is its word, which is never 0: a slot of key 0 is free.
+    const uint64_t length = note.Length.Key(), defaultLength = note.l.Key();
+    for (size_t i = SlotOf(length, defaultLength);; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.length == length && slot.defaultLength == defaultLength) return slot.ticks;
+      if (slot.length == 0) break;
     }
     const int64_t ticks = note.lLen();
     if (4 * (used_ + 1) > slots_.size()) Rehash(2 * slots_.size());
-    Place({true, key, ticks});
+    Place({length, defaultLength, ticks});
     ++used_;
     return ticks;
   }
 
  private:
-  struct Key {
+  struct Slot {
     uint64_t length = 0;
     uint64_t defaultLength = 0;
-    bool operator==(const Key&) const = default;
-  };
-  struct Slot {
-    bool used = false;
-    Key key;
     int64_t ticks = 0;
   };
 
-  size_t SlotOf(const Key& key) const {
-    uint64_t x = key.length * 0x9E3779B97F4A7C15u + key.defaultLength;
-    x = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9u;
-    return static_cast<size_t>(x >> 32) & mask_;
+  size_t SlotOf(uint64_t length, uint64_t defaultLength) const {
+    return static_cast<size_t>(((length ^ (defaultLength * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u) >> 40) & mask_;
   }
   void Place(const Slot& slot) {
-    size_t i = SlotOf(slot.key);
-    while (slots_[i].used) i = (i + 1) & mask_;
+    size_t i = SlotOf(slot.length, slot.defaultLength);
+    while (slots_[i].length != 0) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
   void Rehash(size_t size) {
@@ -101,7 +96,7 @@ class TicksOfLengths {
     old.swap(slots_);
     mask_ = size - 1;
     for (const Slot& slot : old)
-      if (slot.used) Place(slot);
+      if (slot.length != 0) Place(slot);
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most a quarter used

@@ -22,18 +22,20 @@ constexpr size_t kSettingRoom = 3 + kNumberRoom;
 constexpr size_t kSettingsRoom = 7 * kSettingRoom;
 
 // The widest number fits in the room the cursor asks for.
-void PutDec(TextWriter& out, int32_t value) {
+inline void PutDec(TextWriter& out, int32_t value) {
   char* at = out.Cursor(kNumberRoom);
-  // Settings are mostly one digit.
-  if (static_cast<uint32_t>(value) < 10) {
-    *at = static_cast<char>('0' + value);
-    out.Advance(1);
+  // Settings are mostly one or two digits.
+  if (const auto u = static_cast<uint32_t>(value); u < 100) {
+    const bool two = u >= 10;
+    at[0] = static_cast<char>('0' + (two ? u / 10 : u));
+    at[1] = static_cast<char>('0' + u % 10);
+    out.Advance(1 + two);
     return;
   }
   out.Advance(static_cast<size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at));
 }
 
-void PutWord(TextWriter& out, std::string_view word, int32_t value) {
+inline void PutWord(TextWriter& out, std::string_view word, int32_t value) {
   out.Put(word);
   PutDec(out, value);
 }
@@ -43,7 +45,7 @@ void PutQ(TextWriter& out, const clsNote& n) { PutWord(out, "q", n.Q); }
 void PutVol(TextWriter& out, const clsNote& n) { n.v >= 0 ? PutWord(out, "@v", n.v) : PutWord(out, "v", n.v + 127); }
 void PutVolR(TextWriter& out, const clsNote& n) { PutWord(out, "@vr", n.VR); }
 void PutEnv(TextWriter& out, const clsNote& n) { n.E >= 0 ? PutWord(out, "@@", n.E) : PutWord(out, "@", n.E + 4); }
-void PutOff(TextWriter& out, std::string_view word, int16_t value) {
+inline void PutOff(TextWriter& out, std::string_view word, int16_t value) {
   out.Put(word);
   // 255 is the off value of EP, EN and MP.
   if (value == 255)

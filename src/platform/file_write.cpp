@@ -103,6 +103,10 @@ bool WriteAll(int fd, std::string_view bytes, std::string& error) {
   return true;
 }
 
+bool WriteAll(int fd, FileBytes bytes, std::string& error) {
+  return WriteAll(fd, bytes.head, error) && WriteAll(fd, bytes.body, error);
+}
+
 bool Close(int fd, bool ok, std::string& error) {
   if (::close(fd) != 0 && ok) {
     error = Why(errno);
@@ -132,7 +136,7 @@ int InheritedDescriptor(const std::string& path) {
 }
 
 // A device or a pipe is opened and written into: there is no file to replace.
-bool WriteIntoStream(const fs::path& target, std::string_view bytes, std::string& error) {
+bool WriteIntoStream(const fs::path& target, FileBytes bytes, std::string& error) {
   int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = Why(errno);
@@ -143,7 +147,7 @@ bool WriteIntoStream(const fs::path& target, std::string_view bytes, std::string
 
 // A regular file rewritten where it lies, for a name that cannot be replaced by a new file
 // without cutting a hard link or changing the owner.
-bool RewriteInPlace(const fs::path& target, const struct stat& old, std::string_view bytes, std::string& error) {
+bool RewriteInPlace(const fs::path& target, const struct stat& old, FileBytes bytes, std::string& error) {
   int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = Why(errno);
@@ -190,7 +194,7 @@ size_t NameMax(const fs::path& target) {
   return n > 0 ? static_cast<size_t>(n) : 255;
 }
 
-bool Replace(const fs::path& target, const Existing& old, std::string_view bytes, std::string& error) {
+bool Replace(const fs::path& target, const Existing& old, FileBytes bytes, std::string& error) {
   const fs::path temp = TemporaryNameBeside(target, NameMax(target));
   TempFileGuard guard(temp.string());
   // A new file gets what the user's umask leaves of rw-rw-rw-, as it would from a redirection.
@@ -219,7 +223,7 @@ bool Replace(const fs::path& target, const Existing& old, std::string_view bytes
   return true;
 }
 
-bool WriteFileOrStream(const std::string& path, std::string_view bytes, std::string& error) {
+bool WriteFileOrStream(const std::string& path, FileBytes bytes, std::string& error) {
   if (int fd = InheritedDescriptor(path); fd >= 0) return WriteAll(fd, bytes, error);
   fs::path target = PathFromUtf8(path);
   struct stat st {};
@@ -253,14 +257,19 @@ bool WriteFileOrStream(const std::string& path, std::string_view bytes, std::str
 // Longest name in UTF-16 units; a name of no more bytes of UTF-8 has no more units.
 constexpr size_t kNameMax = 255;
 
-bool WriteThrough(const fs::path& target, const wchar_t* mode, std::string_view bytes, bool truncate,
+bool PutAll(std::FILE* f, FileBytes bytes) {
+  return std::fwrite(bytes.head.data(), 1, bytes.head.size(), f) == bytes.head.size() &&
+         std::fwrite(bytes.body.data(), 1, bytes.body.size(), f) == bytes.body.size();
+}
+
+bool WriteThrough(const fs::path& target, const wchar_t* mode, FileBytes bytes, bool truncate,
                   std::string& error) {
   std::FILE* f = _wfopen(target.c_str(), mode);
   if (!f) {
     error = Why(errno);
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+  bool ok = PutAll(f, bytes) && std::fflush(f) == 0;
   if (ok && truncate) ok = _chsize_s(_fileno(f), static_cast<long long>(bytes.size())) == 0;
   if (ok && truncate) ok = _commit(_fileno(f)) == 0;
   int e = errno;
@@ -269,7 +278,7 @@ bool WriteThrough(const fs::path& target, const wchar_t* mode, std::string_view 
   return ok;
 }
 
-bool Replace(const fs::path& target, std::string_view bytes, std::string& error) {
+bool Replace(const fs::path& target, FileBytes bytes, std::string& error) {
   const fs::path temp = TemporaryNameBeside(target, kNameMax);
   TempFileGuard guard(temp.string());
   std::FILE* f = _wfopen(temp.c_str(), L"wb");
@@ -277,8 +286,7 @@ bool Replace(const fs::path& target, std::string_view bytes, std::string& error)
     error = InFolder(errno, target);
     return false;
   }
-  bool ok =
-      std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
+  bool ok = PutAll(f, bytes) && std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
   int e = errno;
   ok = std::fclose(f) == 0 && ok;
   std::error_code ec;
@@ -293,7 +301,7 @@ bool Replace(const fs::path& target, std::string_view bytes, std::string& error)
   return false;
 }
 
-bool WriteFileOrStream(const std::string& path, std::string_view bytes, std::string& error) {
+bool WriteFileOrStream(const std::string& path, FileBytes bytes, std::string& error) {
   fs::path target = PathFromUtf8(path);
   if (!FollowLinks(target, error)) return false;
   std::error_code ec;
@@ -318,7 +326,7 @@ bool WriteFileOrStream(const std::string& path, std::string_view bytes, std::str
 
 }  // namespace
 
-bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error) {
+bool WriteBytesAtomic(const std::string& path, FileBytes bytes, std::string& error) {
   if (path.empty()) {
     error = "no file name";
     return false;

@@ -6,6 +6,14 @@
 
 namespace vivivav {
 
+// A file's bytes as a short head and a body written after it: a byte-order mark before a long
+// text needs no copy of the text.
+struct FileBytes {
+  std::string_view head;
+  std::string_view body;
+  size_t size() const { return head.size() + body.size(); }
+};
+
 // Writes `bytes` to `path` whole or not at all, treating what is there as a shell redirection
 // would: a device, a pipe or an inherited descriptor ("/dev/stdout", "/dev/fd/N") is written
 // into; a symbolic link is followed to its target and stays; a regular file is replaced through
@@ -13,6 +21,10 @@ namespace vivivav {
 // and group; a file with other hard links, or whose owner cannot be given to a new file, is
 // rewritten where it lies instead; a file without write permission is refused. Temporaries that
 // an ended run left beside the file are removed.
-bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error);
+bool WriteBytesAtomic(const std::string& path, FileBytes bytes, std::string& error);
+
+inline bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error) {
+  return WriteBytesAtomic(path, FileBytes{{}, bytes}, error);
+}
 
 }  // namespace vivivav

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kTopBits = 0x8080808080808080;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Eight bytes at a time: songs are long and mostly ASCII.
 bool IsAscii(std::string_view s) {
@@ -73,7 +74,7 @@ std::string ErrnoText(int e) { return std::strerror(e); }
 
 TextReadResult DecodeText(std::string bytes) {
   TextReadResult r;
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && IsValidUtf8(bytes)) {
+  if (bytes.size() >= 3 && bytes.compare(0, 3, kUtf8Bom) == 0 && IsValidUtf8(bytes)) {
     r.ok = true;
     r.encoding = Encoding::Utf8Bom;
     bytes.erase(0, 3);
@@ -172,7 +173,7 @@ bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std:
       out.assign(utf8);
       return true;
     case Encoding::Utf8Bom:
-      out = "\xEF\xBB\xBF";
+      out = kUtf8Bom;
       out.append(utf8);
       return true;
     case Encoding::Cp932: {
@@ -203,6 +204,7 @@ bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding en
   // ASCII text in CP932, whose bytes are the same.
   if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii || (encoding == Encoding::Cp932 && IsAscii(utf8)))
     return WriteBytesAtomic(path, utf8, error);
+  if (encoding == Encoding::Utf8Bom) return WriteBytesAtomic(path, FileBytes{kUtf8Bom, utf8}, error);
   std::string bytes;
   if (!EncodeText(utf8, encoding, bytes, error)) return false;
   return WriteBytesAtomic(path, bytes, error);

@@ -103,6 +103,23 @@ TEST(NoteText, RelativeNotesWriteOnlyWhatChanged) {
   EXPECT_EQ(l.OutStr(&pre), "l8");
 }
 
+// Each setting is restated on its own: the test that any differs looks at all of them at once.
+TEST(NoteText, EachSettingChangedAloneIsRestated) {
+  const clsNote pre = Event("A", "c");
+  struct Case {
+    int16_t clsNote::*field;
+    int16_t value;
+    const char* text;
+  } cases[] = {{&clsNote::v, 5, "@v5d"}, {&clsNote::VR, 3, "@vr3d"}, {&clsNote::E, -3, "@1d"},
+               {&clsNote::Q, 6, "q6d"},  {&clsNote::EP, 1, "EP1d"},  {&clsNote::EN, 2, "EN2d"},
+               {&clsNote::MP, 3, "MP3d"}, {&clsNote::d, 7, "d"},     {&clsNote::Oct, 5, ">d"}};
+  for (const auto& c : cases) {
+    clsNote n = Event("A", "d");
+    n.*c.field = c.value;
+    EXPECT_EQ(n.OutStr(&pre), c.text);
+  }
+}
+
 TEST(NoteText, NumberedNoteNeverFusesWithItsLength) {
   clsNote pre = Event("A", "c");
   struct Case {

@@ -88,6 +88,21 @@ TEST(EncodeText, Cp932ConvertsTheRunsBetweenAscii) {
   }
 }
 
+// The mark and the text are written one after the other, also into a file rewritten where it
+// lies (a second hard link), which must end where the text ends.
+TEST(WriteTextAtomic, ByteOrderMarkGoesBeforeTheText) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteTextAtomic(dir.file("new.mml"), "A c\r\n", Encoding::Utf8Bom, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("new.mml")), "\xEF\xBB\xBF" "A c\r\n");
+#ifndef _WIN32
+  WriteFile(dir.file("linked.mml"), std::string(100, 'x'));
+  std::filesystem::create_hard_link(dir.file("linked.mml"), dir.file("other.mml"));
+  ASSERT_TRUE(WriteTextAtomic(dir.file("linked.mml"), "A c", Encoding::Utf8Bom, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("other.mml")), "\xEF\xBB\xBF" "A c");
+#endif
+}
+
 TEST(WriteTextFileAtomic, FailureLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   std::string error;

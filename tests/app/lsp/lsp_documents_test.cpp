@@ -191,9 +191,11 @@ TEST(LspDocuments, EditingAnIncludedBufferConvertsTheSongsThatReadIt) {
 
 TEST(LspDocuments, ARequestCancelledBeforeItsTurnIsAnsweredAsCancelled) {
   Session s({}, {{"initializationOptions", {{"pause", 0}}}});
-  // A long song keeps the conversion thread busy while the request and its cancel arrive.
+  // A long song keeps the conversion thread busy while the request and its cancel arrive. It is
+  // long enough to stay busy for a good while even on a fast build, so that a loaded machine that
+  // holds back the reading thread still sees the cancel first.
   std::string song = "A l16 o4\n";
-  while (song.size() < 500000) song += "A cdefgab>c<bagfedc [cdef]4 {ceg}4\n";
+  while (song.size() < 4000000) song += "A cdefgab>c<bagfedc [cdef]4 {ceg}4\n";
   const std::string big = FileUri(s.dir.file("big.mml")), small = FileUri(s.dir.file("small.mml"));
   s.client.Notify("textDocument/didOpen", OpenParams(big, song));
   const int64_t id =
