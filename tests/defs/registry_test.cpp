@@ -153,6 +153,33 @@ TEST(Registry, AnEventListedTwiceMovesOnce) {
   EXPECT_TRUE(f.conv.errors.empty());
 }
 
+// Neighbouring events that differ in one field only: each follows its own number, whether the
+// event before it moved or not.
+TEST(Registry, EachFieldOfNeighbouringEventsFollowsItsOwnNumber) {
+  struct Case {
+    const char* kind;
+    int16_t clsNote::*field;
+  };
+  for (const Case& c : {Case{"@EP", &clsNote::EP}, Case{"@MP", &clsNote::MP}, Case{"@EN", &clsNote::EN},
+                        Case{"@v", &clsNote::v}, Case{"@v", &clsNote::VR}, Case{"@", &clsNote::E}}) {
+    SCOPED_TRACE(c.kind);
+    Fresh f;
+    f.session.settings.CompileTrack = "A";
+    // 1 merges into 0; 2 names no definition.
+    f.Define({(std::string(c.kind) + "0 = {1}").c_str(), (std::string(c.kind) + "1 = {1}").c_str()});
+    std::vector<clsNote*> events;
+    for (int16_t n : {1, 2, 1, 1}) {
+      events.push_back(&f.Event("A"));
+      events.back()->*c.field = n;
+    }
+    f.Pack();
+    EXPECT_EQ(events[0]->*c.field, 0);
+    EXPECT_EQ(events[1]->*c.field, 2);
+    EXPECT_EQ(events[2]->*c.field, 0);
+    EXPECT_EQ(events[3]->*c.field, 0);
+  }
+}
+
 // Numbers too far apart for a table of every number between them are looked up as well.
 TEST(Registry, ReferencesFarApartFollowTheirDefinitions) {
   Fresh f;
