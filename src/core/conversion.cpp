@@ -18,6 +18,7 @@ std::unique_ptr<Conversion> Conversion::ForTrack(Host& trackHost) const {
   track->sourceBytes_ = SourceBytes();
   track->releaseTrackWork = releaseTrackWork;
   track->sources = sources;
+  track->glideTexts = glideTexts;
   return track;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/envelope.h"
@@ -62,6 +63,11 @@ class Conversion {
 
   // Where the loaded lines came from; shared with the conversions of the tracks, which only read it.
   std::shared_ptr<SourceMap> sources = std::make_shared<SourceMap>();
+  // The value texts of glide envelopes by a key of their shape, which the glides of every track
+  // make again; shared with the conversions of the tracks, whose glides are numbered one track
+  // after another.
+  std::shared_ptr<std::unordered_map<uint64_t, std::string>> glideTexts =
+      std::make_shared<std::unordered_map<uint64_t, std::string>>();
   // What a message without a place of its own is about: a loaded line (stage 1), or a stretch of
   // the track text (the parser, as it applies a command).
   std::optional<SourcePlace> herePlace;  // before all else (a line being loaded)

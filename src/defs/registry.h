@@ -26,7 +26,9 @@ class NoteRenumbering {
   // No number moves: no event changes.
   bool empty() const;
   // Moves the numbers of the track's events; a track that keeps its text is told it cannot follow.
-  void Apply(Conversion& trackConv, clsTrack& track) const;
+  // A list as the analysis left it holds each event once; one that may hold an event twice
+  // (`mayListTwice`) still moves it once, at some cost.
+  void Apply(Conversion& trackConv, clsTrack& track, bool mayListTwice = false) const;
 
  private:
   struct Maps;

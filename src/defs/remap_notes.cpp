@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +52,10 @@ class NumberMap {
     for (const auto& [from, to] : moves_) table_[static_cast<size_t>(from - low_)] = to;
   }
   bool empty() const { return moves_.empty(); }
+  // No number moves to one that moves on.
+  bool EndsWhereItGoes() const {
+    return std::all_of(moves_.begin(), moves_.end(), [&](const auto& m) { return (*this)(m.second) == m.second; });
+  }
   // The new number, or `value` itself when it does not move.
   int16_t operator()(int16_t value) const {
     if (value < low_ || value > high_) return value;
@@ -134,28 +138,49 @@ class SeenEvents {
   std::vector<const clsNote*> slots_;
 };
 
-// Every field of the event is looked up by its value as the source left it and moved once, so a
-// reference never moves on to a definition it did not name. An event that moves is marked
-// seen, so that another place of it in the lists leaves it alone; one that does not move would
-// not move there either. True when a field changed.
+// The numbers of the fields as an event holds them, and where they move: the track state is
+// copied into every event, so neighbours nearly always hold the same ones and the last are kept.
 template <size_t... F>
-bool RemapEvent(clsNote& event, const std::vector<NumberMap>& maps, SeenEvents& seen, std::index_sequence<F...>) {
-  const std::array<int16_t, sizeof...(F)> moved{maps[F](event.*kFields[F].field)...};
-  if (((moved[F] == event.*kFields[F].field) && ...)) return false;
-  if (!seen.Insert(&event)) return false;
-  ((event.*kFields[F].field = moved[F]), ...);
-  return true;
+class FieldMoves {
+ public:
+  explicit FieldMoves(const std::vector<NumberMap>& maps) : maps_(maps) {}
+  // False when no field of the event moves.
+  bool Look(const clsNote& event) {
+    // Compared field by field: a compare of whole arrays is not inlined and costs more than it saves.
+    if (looked_ && ((event.*kFields[F].field == from_[F]) && ...)) return moves_;
+    looked_ = true;
+    ((from_[F] = event.*kFields[F].field), ...);
+    ((to_[F] = maps_[F](from_[F])), ...);
+    moves_ = !((to_[F] == from_[F]) && ...);
+    return moves_;
+  }
+  // Gives the event the numbers Look found for it.
+  void Move(clsNote& event) const { ((event.*kFields[F].field = to_[F]), ...); }
+
+ private:
+  const std::vector<NumberMap>& maps_;
+  bool looked_ = false, moves_ = false;
+  int16_t from_[sizeof...(F)] = {}, to_[sizeof...(F)] = {};
+};
+
+template <size_t... F>
+FieldMoves<F...> MovesOfFields(const std::vector<NumberMap>& maps, std::index_sequence<F...>) {
+  return FieldMoves<F...>(maps);
 }
 
 }  // namespace
 
 struct NoteRenumbering::Maps {
   std::vector<NumberMap> byField;
+  // No number moves to one that moves on: an event met again after it moved stays as it is.
+  bool settled = false;
 };
 
 NoteRenumbering::NoteRenumbering(const DefinitionRegistry& definitions) {
   auto maps = std::make_unique<Maps>();
   for (const auto& kf : kFields) maps->byField.push_back(NewNumbers(definitions, kf));
+  maps->settled =
+      std::all_of(maps->byField.begin(), maps->byField.end(), [](const NumberMap& m) { return m.EndsWhereItGoes(); });
   maps_ = std::move(maps);
 }
 
@@ -165,13 +190,22 @@ bool NoteRenumbering::empty() const {
   return std::all_of(maps_->byField.begin(), maps_->byField.end(), [](const NumberMap& m) { return m.empty(); });
 }
 
-void NoteRenumbering::Apply(Conversion& trackConv, clsTrack& track) const {
+void NoteRenumbering::Apply(Conversion& trackConv, clsTrack& track, bool mayListTwice) const {
   if (empty()) return;
-  constexpr auto kAllFields = std::make_index_sequence<std::size(kFields)>();
-  SeenEvents seen(track.colNote);    // an event listed twice still moves once
+  auto moves = MovesOfFields(maps_->byField, std::make_index_sequence<std::size(kFields)>());
+  // Every field of the event is looked up by its value as the source left it and moved once, so a
+  // reference never moves on to a definition it did not name. Where an event may be listed twice
+  // and numbers move on, an event that moves is marked seen, so that another place of it in the
+  // list leaves it alone; one that does not move would not move there either.
+  std::optional<SeenEvents> seen;
+  if (mayListTwice && !maps_->settled) seen.emplace(track.colNote);
   const clsNote* changed = nullptr;  // the first event whose number changed
-  for (auto& event : track.colNote)
-    if (event && RemapEvent(*event, maps_->byField, seen, kAllFields) && !changed) changed = event;
+  for (const NotePtr event : track.colNote) {
+    if (!event || !moves.Look(*event)) continue;
+    if (seen && !seen->Insert(event)) continue;
+    moves.Move(*event);
+    if (!changed) changed = event;
+  }
   // A track that keeps its source text cannot follow the new numbers.
   if (changed && !Contains(trackConv.settings().CompileTrack, track.Trk))
     trackConv.ReportAt(MessageId::DefinitionNumbersChanged, {std::string(track.Trk)}, *changed);
@@ -179,10 +213,10 @@ void NoteRenumbering::Apply(Conversion& trackConv, clsTrack& track) const {
 
 void RemapNotes(Conversion& conv, const DefinitionRegistry& definitions, TrackCollection& Tracks) {
   const NoteRenumbering renumbering(definitions);
-  // Each track made its own events, so no event is in two tracks.
+  // Each track made its own events, so no event is in two tracks; a track's list may hold one twice.
   if (!renumbering.empty())
     ForEachTrack(conv, Tracks.size(),
-                 [&](Conversion& trackConv, size_t i) { renumbering.Apply(trackConv, Tracks[i]); });
+                 [&](Conversion& trackConv, size_t i) { renumbering.Apply(trackConv, Tracks[i], true); });
 }
 
 }  // namespace vivivav

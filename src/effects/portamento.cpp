@@ -1,7 +1,9 @@
 #include "effects/portamento.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -79,6 +81,18 @@ class KnownNumbers {
   std::unordered_map<GlideShape, int16_t, Hash> numbers_;
 };
 
+// The value text of a glide, made once in a conversion: the tracks meet the same few glides.
+std::string ValueTextOf(Conversion& conv, const GlideShape& g) {
+  const auto fits16 = [](int32_t x) { return x >= INT16_MIN && x <= INT16_MAX; };
+  // Frame counts and periods have 16 bits, so three of them make one key.
+  if (!fits16(g.hold) || !fits16(g.d) || !fits16(g.steps)) return GlideValueText(g);
+  const uint64_t key = (uint64_t{static_cast<uint16_t>(g.hold)} << 32) | (uint64_t{static_cast<uint16_t>(g.d)} << 16) |
+                       static_cast<uint16_t>(g.steps);
+  auto& texts = *conv.glideTexts;
+  if (auto it = texts.find(key); it != texts.end()) return it->second;
+  return texts.emplace(key, GlideValueText(g)).first->second;
+}
+
 // The number of the glide's envelope in the registry, which takes it in when no entry has its
 // values yet; nothing when the registry has no room for it.
 // A full registry is said at once, at the "*" of the glide that found no room.
@@ -87,7 +101,7 @@ std::optional<int16_t> EnvelopeNumber(Conversion& conv, const GlideShape& glide,
   if (auto number = known.Find(glide)) return number;
   DefinitionRegistry& reg = conv.session.kept.EP;
   bool found = false;
-  const int16_t n = LookUpEnvelope(reg, GlideValueText(glide), found);
+  const int16_t n = LookUpEnvelope(reg, ValueTextOf(conv, glide), found);
   if (found) {
     known.Add(glide, n);
     return n;
