@@ -35,6 +35,18 @@ inline const std::string& SettingsPath() {
   return path;
 }
 
+// Removes every debug file written under `prefix`, whatever its track's name became ("_lower",
+// "_upper"): left behind, they would pile up in the shared folder and slow down every write
+// there, since a write looks for stale temporaries beside its file.
+inline void RemoveDebugFiles(const std::filesystem::path& prefix) {
+  const std::string start = prefix.filename().string();
+  std::error_code ec;
+  std::vector<std::filesystem::path> written;
+  for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path(), ec))
+    if (entry.path().filename().string().rfind(start, 0) == 0) written.push_back(entry.path());
+  for (const auto& path : written) std::filesystem::remove(path, ec);
+}
+
 // Runs the input twice, as the first and a later file of a batch, with `threads` working on the
 // tracks. Returns the output lines of the last run, or the stop/failure text, then every message.
 inline std::vector<std::string> ConvertFuzzInput(std::string_view input, size_t threads = 1) {
@@ -74,8 +86,7 @@ inline std::vector<std::string> ConvertFuzzInput(std::string_view input, size_t 
       lines = {e.what()};
     }
     for (const auto& m : conv.errors.Items()) lines.push_back(m.text);
-    std::error_code ec;
-    for (const auto& track : conv.Tracks) std::filesystem::remove(debugPrefix.string() + track->Trk + ".txt", ec);
+    RemoveDebugFiles(debugPrefix);
   }
   for (const auto& m : host.immediate) lines.push_back(m.text);
   return lines;

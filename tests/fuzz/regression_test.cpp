@@ -28,5 +28,18 @@ TEST(FuzzRegressions, EveryKeptInputConverts) {
   EXPECT_GT(inputs, 0u);
 }
 
+// The fuzzing folder is shared by every run and worker: a conversion leaves no debug file there,
+// also for tracks whose names differ only in case.
+TEST(FuzzRegressions, AConversionLeavesNoDebugFileBehind) {
+  namespace fs = std::filesystem;
+  const fs::path cwd = fs::current_path();
+  fuzz::ConvertFuzzInput("A c d\na e f\nB g\n", 1);
+  const fs::path folder = fs::path(fuzz::SettingsPath()).parent_path();
+  const std::string mine = fs::path(fuzz::SettingsPath()).stem().string() + ".debug-";
+  for (const auto& e : fs::directory_iterator(folder))
+    EXPECT_NE(e.path().filename().string().rfind(mine, 0), 0u) << e.path();
+  fs::current_path(cwd);
+}
+
 }  // namespace
 }  // namespace vivivav
