@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/conversion.h"
+#include "core/event_prefetch.h"
 #include "effects/echo.h"
 #include "effects/echo_steps.h"
 #include "music/length.h"
@@ -132,7 +133,11 @@ void clsTrack::Delay(Conversion& conv) {
   for (size_t i = 0; i < colNote.size();) {
     const int16_t dl = colNote[i]->DL;
     size_t end = i + 1;
-    while (end < colNote.size() && colNote[end]->DL == dl) ++end;
+    const size_t count = colNote.size();
+    for (; end < count; ++end) {
+      PrefetchEvent(colNote.data(), count, end + kPrefetchDistance);
+      if (colNote[end]->DL != dl) break;
+    }
     const auto first = std::make_move_iterator(colNote.begin() + static_cast<std::ptrdiff_t>(i));
     const auto last = std::make_move_iterator(colNote.begin() + static_cast<std::ptrdiff_t>(end));
     if (dl == 255) {

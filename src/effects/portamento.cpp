@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/conversion.h"
+#include "core/event_prefetch.h"
 #include "core/note.h"
 #include "defs/registry.h"
 #include "effects/emptied_events.h"
@@ -145,10 +146,10 @@ void TrackGlides::JoinAll() {
   // A marker's text is one word to compare.
   const SharedText marker("*");
   std::vector<uint32_t> markers;
-  uint32_t at = 0;
-  for (const NotePtr event : events) {
-    if (event->str == marker) markers.push_back(at);
-    ++at;
+  const size_t count = events.size();
+  for (size_t k = 0; k < count; ++k) {
+    PrefetchEvent(events.data(), count, k + kPrefetchDistance);
+    if (events[k]->str == marker) markers.push_back(static_cast<uint32_t>(k));
   }
   joined_.reserve(markers.size());
   // Markers are handled from the end. A joined target and its marker are emptied, so the event

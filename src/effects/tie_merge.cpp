@@ -1,4 +1,5 @@
 #include "core/conversion.h"
+#include "core/event_prefetch.h"
 #include "core/note.h"
 #include "effects/emptied_events.h"
 
@@ -10,10 +11,10 @@ void clsTrack::Merge(Conversion&) {
   // A marker's text is one word to compare.
   const SharedText marker("&");
   std::vector<uint32_t> markers;
-  uint32_t at = 0;
-  for (const NotePtr event : colNote) {
-    if (event->str == marker) markers.push_back(at);
-    ++at;
+  const size_t count = colNote.size();
+  for (size_t k = 0; k < count; ++k) {
+    PrefetchEvent(colNote.data(), count, k + kPrefetchDistance);
+    if (colNote[k]->str == marker) markers.push_back(static_cast<uint32_t>(k));
   }
   // Ties are joined from the end. A joined note and its marker are emptied, so the event kept
   // after a marker is the first one after it not emptied; the list is closed up once.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/event_prefetch.h"
 #include "core/note.h"
 
 namespace vivivav {
@@ -17,20 +18,6 @@ enum EventFlag : uint8_t {
   kOpensLoop = 2,   // "[" or "|:"
   kClosesLoop = 4,  // "]" or ":|"
 };
-
-// A long track's events do not fit the caches, and a loop that meets each one cold waits on
-// memory for most of its time: the loops over all events ask for the one this far ahead.
-constexpr size_t kPrefetchDistance = 8;
-
-inline void PrefetchEvent(const NotePtr* events, size_t count, size_t k) {
-#if defined(__GNUC__) || defined(__clang__)
-  if (k >= count) return;
-  // An event spans two cache lines.
-  const char* event = reinterpret_cast<const char*>(events[k]);
-  __builtin_prefetch(event);
-  __builtin_prefetch(event + 64);
-#endif
-}
 
 // A loop: the places of its open ("[" or "|:") and of its close ("]" or ":|", which pair with
 // either open alike), or kUnclosed.
