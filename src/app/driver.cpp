@@ -1,7 +1,9 @@
 #include "app/driver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <span>
 
 #include "defs/registry.h"
 #include "platform/paths.h"
@@ -23,11 +25,12 @@ void RefuseOutputOverSource(const Conversion& conv, const std::string& OutPath) 
                               ", which the conversion read)");
 }
 
-// The output bytes are made whole before anything reaches standard output, so a failure
-// leaves nothing half written there either.
-void WriteToStandardOutput(const std::string& text, Encoding encoding) {
-  std::string bytes, error;
-  if (!EncodeText(text, encoding, bytes, error) || !WriteStandardOutput(bytes, error))
+// The output is encoded whole before anything reaches standard output, so a failure leaves
+// nothing half written there either.
+void WriteToStandardOutput(std::span<const std::string_view> text, Encoding encoding) {
+  EncodedText bytes;
+  std::string error;
+  if (!EncodeText(text, encoding, bytes, error) || !WriteStandardOutput(bytes.bytes(), error))
     throw ConversionFailure("standard output: " + error);
 }
 
@@ -37,19 +40,21 @@ std::vector<std::string> DefinitionLines(Conversion& conv) {
   return lines;
 }
 
+constexpr size_t kNoTrack = SIZE_MAX;
+
 // Each line of the output file in order: header lines, definition lines (made already), then the
-// tracks in the layout that iLine chooses. A track line comes as its letter and its text (written
-// with a blank between them); other lines have no letter.
+// tracks in the layout that iLine chooses. A track line comes as its track's index in conv.Tracks
+// and its text (written after the letter and a blank); other lines come with kNoTrack.
 template <class Sink>
 void ForEachLine(const Conversion& conv, const std::vector<std::string>& definitions, Sink&& sink) {
   const int64_t iLine = conv.settings().iLine;
   for (const auto& h : conv.HeaderLines)
-    if (iLine != 0 || !h.empty()) sink(std::string_view(), h);
-  for (const auto& def : definitions) sink(std::string_view(), def);
+    if (iLine != 0 || !h.empty()) sink(kNoTrack, h);
+  for (const auto& def : definitions) sink(kNoTrack, def);
 
   if (iLine == 0) {
-    for (const auto& track : conv.Tracks)
-      for (const auto& line : track->colOut) sink(track->Trk, line);
+    for (size_t t = 0; t < conv.Tracks.size(); ++t)
+      for (const auto& line : conv.Tracks[t].colOut) sink(t, line);
     return;
   }
   int64_t longest = 0;
@@ -58,13 +63,14 @@ void ForEachLine(const Conversion& conv, const std::vector<std::string>& definit
   // Integer division truncating toward zero; b runs to B inclusive, so a last block may be empty.
   const int64_t blocks = longest / iLine;
   for (int64_t b = 0; b <= blocks; ++b) {
-    for (const auto& track : conv.Tracks) {
+    for (size_t t = 0; t < conv.Tracks.size(); ++t) {
+      const TextList& lines = conv.Tracks[t].colOut;
       for (int64_t k = 1; k <= iLine; ++k) {
         int64_t n = b * iLine + k;
-        if (n <= static_cast<int64_t>(track->colOut.size())) sink(track->Trk, track->colOut[n - 1]);
+        if (n <= static_cast<int64_t>(lines.size())) sink(t, lines[n - 1]);
       }
     }
-    sink(std::string_view(), std::string_view());
+    sink(kNoTrack, std::string_view());
   }
 }
 
@@ -72,28 +78,39 @@ void ForEachLine(const Conversion& conv, const std::vector<std::string>& definit
 
 std::vector<std::string> BuildOutputLines(Conversion& conv) {
   std::vector<std::string> out;
-  ForEachLine(conv, DefinitionLines(conv), [&](std::string_view track, std::string_view line) {
+  ForEachLine(conv, DefinitionLines(conv), [&](size_t track, std::string_view line) {
     std::string& text = out.emplace_back();
-    if (!track.empty()) text.append(track).append(" ");
+    if (track != kNoTrack) text.append(conv.Tracks[track].Trk).append(" ");
     text.append(line);
   });
   return out;
 }
 
-std::string BuildOutputText(Conversion& conv) {
-  const std::vector<std::string> definitions = DefinitionLines(conv);
-  // Measured first: a long song's text is megabytes, and a buffer that outgrows its guess is
-  // copied whole into fresh memory twice its size.
-  size_t size = 0;
-  ForEachLine(conv, definitions, [&](std::string_view track, std::string_view line) {
-    size += (track.empty() ? 0 : track.size() + 1) + line.size() + 2;
+OutputPieces BuildOutputPieces(Conversion& conv) {
+  OutputPieces out;
+  out.definitions = DefinitionLines(conv);
+  for (const auto& track : conv.Tracks) out.letters.push_back(track->Trk + " ");
+  // Counted first: a long song has a hundred thousand lines, and a list that outgrows its guess
+  // is copied whole into fresh memory.
+  size_t count = 0;
+  ForEachLine(conv, out.definitions, [&](size_t track, std::string_view) { count += track == kNoTrack ? 2 : 3; });
+  out.pieces.reserve(count);
+  static constexpr std::string_view kLineEnd = "\r\n";
+  ForEachLine(conv, out.definitions, [&](size_t track, std::string_view line) {
+    if (track != kNoTrack) out.pieces.push_back(out.letters[track]);
+    out.pieces.push_back(line);
+    out.pieces.push_back(kLineEnd);
   });
+  return out;
+}
+
+std::string BuildOutputText(Conversion& conv) {
+  const OutputPieces output = BuildOutputPieces(conv);
+  size_t size = 0;
+  for (auto piece : output.pieces) size += piece.size();
   std::string text;
   text.reserve(size);
-  ForEachLine(conv, definitions, [&](std::string_view track, std::string_view line) {
-    if (!track.empty()) text.append(track).append(" ");
-    text.append(line).append("\r\n");
-  });
+  for (auto piece : output.pieces) text.append(piece);
   return text;
 }
 
@@ -109,12 +126,12 @@ ConversionOutcome ConversionDriver(Session& session, Host& host, const std::stri
     conv.releaseTrackWork = true;
     RunConversion(conv, InPath, FirstRun);
     RefuseOutputOverSource(conv, OutPath);
-    const std::string text = BuildOutputText(conv);
-    for (auto& track : conv.Tracks) TextList().swap(track->colOut);  // now in `text`
+    // Written as pieces from the tracks' lines: a long song's text is never joined into a copy.
+    const OutputPieces output = BuildOutputPieces(conv);
     const Encoding encoding = OutputEncodingFor(conv.inputEncoding);
     if (OutPath == kStandardStream)
-      WriteToStandardOutput(text, encoding);
-    else if (std::string error; !WriteTextAtomic(OutPath, text, encoding, error))
+      WriteToStandardOutput(output.pieces, encoding);
+    else if (std::string error; !WriteTextAtomic(OutPath, output.pieces, encoding, error))
       throw ConversionFailure(OutPath + ": cannot write: " + error);
     outcome.written = true;
   } catch (const ConversionStop& stop) {

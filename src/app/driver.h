@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/conversion.h"
@@ -45,5 +46,14 @@ void EffectsStage(Conversion& conv);
 // that iLine chooses; and the same as the text of the file (every line ending in CR LF).
 std::vector<std::string> BuildOutputLines(Conversion& conv);
 std::string BuildOutputText(Conversion& conv);
+
+// The text of the output file as pieces in order, pointing into the tracks' lines (which must
+// outlive it) and into the definition lines and track letters held here.
+struct OutputPieces {
+  std::vector<std::string> definitions;
+  std::vector<std::string> letters;  // each track's letter and the blank after it
+  std::vector<std::string_view> pieces;
+};
+OutputPieces BuildOutputPieces(Conversion& conv);
 
 }  // namespace vivivav

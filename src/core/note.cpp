@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace vivivav {
 
@@ -103,26 +105,51 @@ int16_t clsNote::NoteNum() const {
 
 bool clsNote::CheckNote(const clsNote& n) const { return n.Note == Note && n.Oct == Oct && n.v == v && IsNote(); }
 
+EventStore& EventStore::operator=(EventStore&& other) noexcept {
+  if (this != &other) {
+    clear();
+    blocks_ = std::exchange(other.blocks_, {});
+    first_ = std::exchange(other.first_, nullptr);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    places_ = std::exchange(other.places_, nullptr);
+    nextBlock_ = std::exchange(other.nextBlock_, 0);
+  }
+  return *this;
+}
+
 void EventStore::AddBlock() {
   // Blocks grow with the store, so that short tracks and echo groups (a few events each, and
   // thousands of them) stay small, up to about 256 KB.
   constexpr size_t kFirstBlock = 8, kLargestBlock = 2048;
-  nextBlock_ = nextBlock_ == 0 ? kFirstBlock : std::min(nextBlock_ * 2, kLargestBlock);
-  blocks_.emplace_back().reserve(nextBlock_);
-  places_.emplace_back();
+  const size_t capacity = nextBlock_ == 0 ? kFirstBlock : std::min(nextBlock_ * 2, kLargestBlock);
+  clsNote* room = std::allocator<clsNote>().allocate(capacity);
+  Seal();
+  try {
+    blocks_.push_back({room, nullptr, 0, capacity});
+  } catch (...) {
+    std::allocator<clsNote>().deallocate(room, capacity);
+    throw;
+  }
+  nextBlock_ = capacity;
+  first_ = next_ = room;
+  end_ = room + capacity;
+  places_ = nullptr;
 }
 
 void EventStore::StartPlaces() {
-  places_.back().reserve(blocks_.back().capacity());
-  places_.back().resize(blocks_.back().size(), kNoPlace);
+  Block& last = blocks_.back();
+  last.places = new uint32_t[last.capacity];
+  std::fill_n(last.places, last.capacity, kNoPlace);
+  places_ = last.places;
 }
 
 uint32_t EventStore::PlaceOf(const clsNote* event) const {
   for (size_t b = 0; b < blocks_.size(); ++b) {
-    const clsNote* first = blocks_[b].data();
-    if (event < first || event >= first + blocks_[b].size()) continue;
-    const auto at = static_cast<size_t>(event - first);
-    return at < places_[b].size() ? places_[b][at] : kNoPlace;
+    const Block& block = blocks_[b];
+    const size_t size = b + 1 == blocks_.size() ? static_cast<size_t>(next_ - first_) : block.size;
+    if (event < block.first || event >= block.first + size) continue;
+    return block.places ? block.places[event - block.first] : kNoPlace;
   }
   return kNoPlace;
 }
@@ -132,12 +159,27 @@ void EventStore::Adopt(EventStore&& other) {
     *this = std::move(other);
     return;
   }
+  if (this == &other || other.blocks_.empty()) return;
+  other.Seal();
   // The last block stays last, so that the next event goes on filling it.
-  blocks_.insert(blocks_.end() - 1, std::make_move_iterator(other.blocks_.begin()),
-                 std::make_move_iterator(other.blocks_.end()));
-  places_.insert(places_.end() - 1, std::make_move_iterator(other.places_.begin()),
-                 std::make_move_iterator(other.places_.end()));
-  other.clear();
+  blocks_.insert(blocks_.end() - 1, other.blocks_.begin(), other.blocks_.end());
+  other.blocks_.clear();  // the blocks are this store's now
+  other.first_ = other.next_ = other.end_ = nullptr;
+  other.places_ = nullptr;
+  other.nextBlock_ = 0;
+}
+
+void EventStore::clear() {
+  Seal();
+  for (const Block& block : blocks_) {
+    std::destroy_n(block.first, block.size);
+    std::allocator<clsNote>().deallocate(block.first, block.capacity);
+    delete[] block.places;
+  }
+  std::vector<Block>().swap(blocks_);
+  first_ = next_ = end_ = nullptr;
+  places_ = nullptr;
+  nextBlock_ = 0;
 }
 
 void AppendCopy(EventStore& store, NoteList& list, const clsNote& event) {

@@ -103,54 +103,66 @@ using NoteList = std::vector<NotePtr>;
 class EventStore {
  public:
   EventStore() = default;
-  EventStore(EventStore&&) noexcept = default;
-  EventStore& operator=(EventStore&&) noexcept = default;
+  EventStore(EventStore&& other) noexcept { *this = std::move(other); }
+  EventStore& operator=(EventStore&& other) noexcept;
+  EventStore(const EventStore&) = delete;
+  EventStore& operator=(const EventStore&) = delete;
+  ~EventStore() { clear(); }
 
   static constexpr uint32_t kNoPlace = static_cast<uint32_t>(-1);
 
   // An event made from `args` as clsNote's constructors take them.
   template <class... Args>
   NotePtr Make(Args&&... args) {
-    std::vector<clsNote>& block = Room();
-    // A block's places are kept from its first event that has one: the effects' copies have none.
-    if (std::vector<uint32_t>& places = places_.back(); !places.empty()) places.push_back(kNoPlace);
-    return &block.emplace_back(std::forward<Args>(args)...);  // never moves: room was reserved
+    if (next_ == end_) [[unlikely]]
+      AddBlock();
+    NotePtr made = ::new (static_cast<void*>(next_)) clsNote(std::forward<Args>(args)...);
+    ++next_;
+    return made;
   }
   // The same for an event whose text starts at byte `place` of its track's collected text.
   template <class... Args>
   NotePtr MakeAt(uint32_t place, Args&&... args) {
-    std::vector<clsNote>& block = Room();
-    std::vector<uint32_t>& places = places_.back();
-    if (places.empty()) [[unlikely]]
+    if (next_ == end_) [[unlikely]]
+      AddBlock();
+    if (places_ == nullptr) [[unlikely]]
       StartPlaces();
-    places.push_back(place);
-    return &block.emplace_back(std::forward<Args>(args)...);
+    places_[next_ - first_] = place;
+    NotePtr made = ::new (static_cast<void*>(next_)) clsNote(std::forward<Args>(args)...);
+    ++next_;
+    return made;
   }
   // Where the text of `event` starts, as it was made; kNoPlace for one of another store or one
   // made without a place (the copies that the effects make). Asked only for messages.
   uint32_t PlaceOf(const clsNote* event) const;
   // Takes in the events of `other`, which keep their addresses.
   void Adopt(EventStore&& other);
-  void clear() {
-    std::vector<std::vector<clsNote>>().swap(blocks_);
-    std::vector<std::vector<uint32_t>>().swap(places_);
-  }
+  void clear();
 
  private:
-  // The last block, with room for one more event.
-  std::vector<clsNote>& Room() {
-    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) AddBlock();
-    return blocks_.back();
-  }
-  void AddBlock();
-  // Room for the places of the last block, kNoPlace for its events so far.
-  void StartPlaces();
+  // Raw room for `capacity` events, of which the first `size` are made; `places` (capacity
+  // entries, kNoPlace where none was given) from the block's first event that has one, so that
+  // an event costs four bytes more and none in a block without places (the effects' copies).
+  struct Block {
+    clsNote* first = nullptr;
+    uint32_t* places = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+  };
 
-  std::vector<std::vector<clsNote>> blocks_;
-  // Beside each block, the place of each of its events, up to the last that has one: kept apart
-  // from the record, which has no room to spare, so that an event costs four bytes more and not
-  // eight, and none in a block without places.
-  std::vector<std::vector<uint32_t>> places_;
+  void AddBlock();
+  void StartPlaces();
+  // Writes the count of the last block's events, which the hot path keeps only in next_.
+  void Seal() {
+    if (!blocks_.empty()) blocks_.back().size = static_cast<size_t>(next_ - first_);
+  }
+
+  std::vector<Block> blocks_;
+  // The last block: its first event, where the next goes, its end and its places (or null).
+  clsNote* first_ = nullptr;
+  clsNote* next_ = nullptr;
+  clsNote* end_ = nullptr;
+  uint32_t* places_ = nullptr;
   size_t nextBlock_ = 0;
 };
 

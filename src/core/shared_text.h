@@ -23,7 +23,10 @@ class SharedText {
 
   SharedText() = default;
   explicit SharedText(std::string_view text) { Set(text); }
-  SharedText(const SharedText& other) { CopyFrom(other); }
+  // The word is written once: a short text's is copied, a long one's replaced by its own copy.
+  SharedText(const SharedText& other) : word_(other.word_) {
+    if (!IsInline()) Set(other.text());
+  }
   SharedText(SharedText&& other) noexcept : word_(other.word_) { other.word_ = kEmptyWord; }
   ~SharedText() { Release(); }
 

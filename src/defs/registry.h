@@ -10,7 +10,7 @@ namespace vivivav {
 
 class Conversion;
 class TrackCollection;
-class clsTrack;
+struct clsTrack;
 
 void ClearOldIndexes(DefinitionRegistry& registry);
 void PackRegistry(Conversion& conv, DefinitionRegistry& registry, int16_t KeptCount);

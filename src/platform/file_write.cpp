@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -84,10 +85,20 @@ class HoldEndingSignals {
   sigset_t previous_;
 };
 
-bool WriteAll(int fd, std::string_view bytes, std::string& error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, std::min<size_t>(bytes.size() - done, size_t{1} << 30));
+// Pieces handed to one writev: the most every system takes.
+constexpr size_t kPiecesPerWrite = 1024;
+
+bool WritePieces(int fd, std::span<const std::string_view> pieces, std::string& error) {
+  size_t next = 0, offset = 0;  // the first piece not yet written whole, and how much of it is
+  for (;;) {
+    struct iovec batch[kPiecesPerWrite];
+    int count = 0;
+    for (size_t i = next; i < pieces.size() && count < static_cast<int>(kPiecesPerWrite); ++i) {
+      std::string_view piece = i == next ? pieces[i].substr(offset) : pieces[i];
+      if (!piece.empty()) batch[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    }
+    if (count == 0) return true;
+    ssize_t n = ::writev(fd, batch, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // a full pipe handed over non-blocking
       struct pollfd ready = {fd, POLLOUT, 0};
@@ -98,13 +109,21 @@ bool WriteAll(int fd, std::string_view bytes, std::string& error) {
       error = n < 0 ? Why(errno) : "nothing written";
       return false;
     }
-    done += static_cast<size_t>(n);
+    for (size_t done = static_cast<size_t>(n); done > 0;) {
+      const size_t left = pieces[next].size() - offset;
+      if (done < left) {
+        offset += done;
+        break;
+      }
+      done -= left;
+      ++next;
+      offset = 0;
+    }
   }
-  return true;
 }
 
 bool WriteAll(int fd, FileBytes bytes, std::string& error) {
-  return WriteAll(fd, bytes.head, error) && WriteAll(fd, bytes.body, error);
+  return WritePieces(fd, {&bytes.head, 1}, error) && WritePieces(fd, bytes.body, error);
 }
 
 bool Close(int fd, bool ok, std::string& error) {
@@ -258,12 +277,13 @@ bool WriteFileOrStream(const std::string& path, FileBytes bytes, std::string& er
 constexpr size_t kNameMax = 255;
 
 bool PutAll(std::FILE* f, FileBytes bytes) {
-  return std::fwrite(bytes.head.data(), 1, bytes.head.size(), f) == bytes.head.size() &&
-         std::fwrite(bytes.body.data(), 1, bytes.body.size(), f) == bytes.body.size();
+  if (std::fwrite(bytes.head.data(), 1, bytes.head.size(), f) != bytes.head.size()) return false;
+  for (auto piece : bytes.body)
+    if (std::fwrite(piece.data(), 1, piece.size(), f) != piece.size()) return false;
+  return true;
 }
 
-bool WriteThrough(const fs::path& target, const wchar_t* mode, FileBytes bytes, bool truncate,
-                  std::string& error) {
+bool WriteThrough(const fs::path& target, const wchar_t* mode, FileBytes bytes, bool truncate, std::string& error) {
   std::FILE* f = _wfopen(target.c_str(), mode);
   if (!f) {
     error = Why(errno);
@@ -333,5 +353,9 @@ bool WriteBytesAtomic(const std::string& path, FileBytes bytes, std::string& err
   }
   return WriteFileOrStream(path, bytes, error);
 }
+
+#ifndef _WIN32
+bool WriteToDescriptor(int fd, FileBytes bytes, std::string& error) { return WriteAll(fd, bytes, error); }
+#endif
 
 }  // namespace vivivav

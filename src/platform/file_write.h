@@ -1,17 +1,22 @@
 // Writing an output file whole, into whatever its name already stands for.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace vivivav {
 
-// A file's bytes as a short head and a body written after it: a byte-order mark before a long
-// text needs no copy of the text.
+// A file's bytes as a short head and the pieces of a body written after it, in order: neither a
+// byte-order mark before a long text nor the lines of the text need a copy that joins them.
 struct FileBytes {
   std::string_view head;
-  std::string_view body;
-  size_t size() const { return head.size() + body.size(); }
+  std::span<const std::string_view> body;
+  size_t size() const {
+    size_t n = head.size();
+    for (auto piece : body) n += piece.size();
+    return n;
+  }
 };
 
 // Writes `bytes` to `path` whole or not at all, treating what is there as a shell redirection
@@ -24,7 +29,12 @@ struct FileBytes {
 bool WriteBytesAtomic(const std::string& path, FileBytes bytes, std::string& error);
 
 inline bool WriteBytesAtomic(const std::string& path, std::string_view bytes, std::string& error) {
-  return WriteBytesAtomic(path, FileBytes{{}, bytes}, error);
+  return WriteBytesAtomic(path, FileBytes{{}, {&bytes, 1}}, error);
 }
+
+#ifndef _WIN32
+// Writes all of `bytes` into an open descriptor, waiting on a full non-blocking pipe.
+bool WriteToDescriptor(int fd, FileBytes bytes, std::string& error);
+#endif
 
 }  // namespace vivivav

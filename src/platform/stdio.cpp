@@ -86,16 +86,29 @@ bool ReadStandardInput(std::string& bytes, std::string& error) {
   return true;
 }
 
-bool WriteStandardOutput(std::string_view bytes, std::string& error) {
+bool WriteStandardOutput(FileBytes bytes, std::string& error) {
 #ifdef _WIN32
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
-#endif
   errno = 0;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  bool ok = std::fwrite(bytes.head.data(), 1, bytes.head.size(), stdout) == bytes.head.size();
+  for (auto piece : bytes.body) ok = ok && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
   ok = std::fflush(stdout) == 0 && ok;
   if (!ok) error = "cannot write standard output: " + ErrnoText();
   return ok;
+#else
+  // Past the stream's buffer, which is flushed first so that what was put there stays before:
+  // a long text's lines go out a thousand at a time rather than copied through it.
+  errno = 0;
+  if (std::fflush(stdout) != 0) {
+    error = "cannot write standard output: " + ErrnoText();
+    return false;
+  }
+  std::string why;
+  if (WriteToDescriptor(fileno(stdout), bytes, why)) return true;
+  error = "cannot write standard output: " + why;
+  return false;
+#endif
 }
 
 }  // namespace vivivav

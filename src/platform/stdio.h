@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_write.h"
+
 namespace vivivav {
 
 // The arguments after the program's name, in UTF-8 (on Windows taken from the wide command line,
@@ -23,6 +25,9 @@ void UseBinaryStandardStreams();
 bool ReadStandardInput(std::string& bytes, std::string& error);
 
 // Writes bytes to standard output, unchanged (binary mode on Windows), and flushes.
-bool WriteStandardOutput(std::string_view bytes, std::string& error);
+bool WriteStandardOutput(FileBytes bytes, std::string& error);
+inline bool WriteStandardOutput(std::string_view bytes, std::string& error) {
+  return WriteStandardOutput(FileBytes{{}, {&bytes, 1}}, error);
+}
 
 }  // namespace vivivav

@@ -51,10 +51,14 @@ bool IsValidUtf8(std::string_view s) {
     }
     int n;
     uint32_t cp;
-    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-    else return false;
+    if ((c & 0xE0) == 0xC0)
+      n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+      n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+      n = 3, cp = c & 0x07;
+    else
+      return false;
     for (int k = 1; k <= n; ++k) {
       if (i + k >= s.size()) return false;
       unsigned char cc = s[i + k];
@@ -199,15 +203,33 @@ bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>
   return WriteTextAtomic(path, utf8, encoding, error);
 }
 
-bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error) {
-  // UTF-8 and ASCII are written as they are: no second copy of a large output. Neither is
-  // ASCII text in CP932, whose bytes are the same.
-  if (encoding == Encoding::Utf8 || encoding == Encoding::Ascii || (encoding == Encoding::Cp932 && IsAscii(utf8)))
-    return WriteBytesAtomic(path, utf8, error);
-  if (encoding == Encoding::Utf8Bom) return WriteBytesAtomic(path, FileBytes{kUtf8Bom, utf8}, error);
-  std::string bytes;
-  if (!EncodeText(utf8, encoding, bytes, error)) return false;
-  return WriteBytesAtomic(path, bytes, error);
+bool EncodeText(std::span<const std::string_view> utf8, Encoding encoding, EncodedText& out, std::string& error) {
+  // UTF-8 and ASCII are written as they are: no copy of a large output. Neither is ASCII text in
+  // CP932, whose bytes are the same.
+  const auto ascii = [&] {
+    for (auto piece : utf8)
+      if (!IsAscii(piece)) return false;
+    return true;
+  };
+  if (encoding == Encoding::Cp932 && !ascii()) {
+    std::string joined;
+    size_t size = 0;
+    for (auto piece : utf8) size += piece.size();
+    joined.reserve(size);
+    for (auto piece : utf8) joined.append(piece);
+    if (!EncodeText(joined, encoding, out.encoded_, error)) return false;
+    out.encodedView_ = out.encoded_;
+    out.bytes_ = FileBytes{{}, {&out.encodedView_, 1}};
+    return true;
+  }
+  out.bytes_ = FileBytes{encoding == Encoding::Utf8Bom ? kUtf8Bom : std::string_view(), utf8};
+  return true;
+}
+
+bool WriteTextAtomic(const std::string& path, std::span<const std::string_view> utf8, Encoding encoding,
+                     std::string& error) {
+  EncodedText encoded;
+  return EncodeText(utf8, encoding, encoded, error) && WriteBytesAtomic(path, encoded.bytes(), error);
 }
 
 }  // namespace vivivav

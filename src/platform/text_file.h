@@ -1,6 +1,7 @@
 // Text files as the core sees them: decoded to UTF-8 when read, encoded and written whole.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,35 @@ Encoding OutputEncodingFor(Encoding input);
 // Encodes UTF-8 text; false (with `error`) when a character has no form in the encoding.
 bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, std::string& error);
 
+// Text ready to be written: the UTF-8 pieces themselves where the encoding keeps their bytes (a
+// byte-order mark goes before them as the head), otherwise one encoded copy.
+class EncodedText {
+ public:
+  EncodedText() = default;
+  EncodedText(const EncodedText&) = delete;
+  EncodedText& operator=(const EncodedText&) = delete;
+  FileBytes bytes() const { return bytes_; }
+
+ private:
+  friend bool EncodeText(std::span<const std::string_view>, Encoding, EncodedText&, std::string&);
+  std::string encoded_;
+  std::string_view encodedView_;
+  FileBytes bytes_;
+};
+
+// Encodes UTF-8 text given as pieces in order; false (with `error`) as above. A failure names
+// the offset in the whole text.
+bool EncodeText(std::span<const std::string_view> utf8, Encoding encoding, EncodedText& out, std::string& error);
+
 // Writes every line followed by `lineEnd`, encoded, whole or not at all (WriteBytesAtomic).
 bool WriteTextFileAtomic(const std::string& path, const std::vector<std::string>& lines, Encoding encoding,
                          std::string& error, std::string_view lineEnd = "\r\n");
 
-// Writes UTF-8 text, encoded, whole or not at all, as above.
-bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error);
+// Writes UTF-8 text, encoded, whole or not at all, as above; the text may come as pieces in order.
+bool WriteTextAtomic(const std::string& path, std::span<const std::string_view> utf8, Encoding encoding,
+                     std::string& error);
+inline bool WriteTextAtomic(const std::string& path, std::string_view utf8, Encoding encoding, std::string& error) {
+  return WriteTextAtomic(path, {&utf8, 1}, encoding, error);
+}
 
 }  // namespace vivivav

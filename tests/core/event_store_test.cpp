@@ -55,5 +55,27 @@ TEST(EventStore, PlacesAreKeptForTheEventsMadeWithOne) {
   EXPECT_EQ(store.PlaceOf(&elsewhere), EventStore::kNoPlace);
 }
 
+// Echo groups move their stores around and tracks clear theirs: the events and their places go
+// with a move, a moved-from or cleared store starts afresh, and an empty store adopts nothing.
+TEST(EventStore, MovesAndClearsHandTheEventsOverOnce) {
+  EventStore store;
+  const NotePtr placed = store.MakeAt(7);
+  const NoteList events = MakeEvents(store, 1, 20);
+  EventStore moved(std::move(store));
+  EXPECT_EQ(moved.PlaceOf(placed), 7u);
+  EXPECT_EQ(store.PlaceOf(placed), EventStore::kNoPlace);
+  EXPECT_EQ(events.back()->Oct, 20);
+  EventStore assigned;
+  MakeEvents(assigned, 0, 3);
+  assigned = std::move(moved);  // drops its own events
+  EXPECT_EQ(assigned.PlaceOf(placed), 7u);
+  assigned.Adopt(EventStore());
+  EXPECT_EQ(MakeEvents(store, 5, 1).front()->Oct, 5);  // the moved-from store works again
+  assigned.clear();
+  EXPECT_EQ(assigned.PlaceOf(placed), EventStore::kNoPlace);
+  const NotePtr again = assigned.MakeAt(9);
+  EXPECT_EQ(assigned.PlaceOf(again), 9u);
+}
+
 }  // namespace
 }  // namespace vivivav

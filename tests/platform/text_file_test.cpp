@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include "support/test_support.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vivivav {
 namespace {
@@ -22,7 +30,9 @@ TEST(DecodeText, ChoosesUtf8OrCp932) {
   EXPECT_EQ(DecodeText("abc").encoding, Encoding::Ascii);
   auto utf8 = DecodeText("\xE3\x81\x82");  // あ
   EXPECT_EQ(utf8.encoding, Encoding::Utf8);
-  auto bom = DecodeText("\xEF\xBB\xBF" "a");
+  auto bom = DecodeText(
+      "\xEF\xBB\xBF"
+      "a");
   EXPECT_EQ(bom.encoding, Encoding::Utf8Bom);
   EXPECT_EQ(bom.text, "a");
   auto sjis = DecodeText("\x82\xA0");  // あ in CP932
@@ -94,12 +104,70 @@ TEST(WriteTextAtomic, ByteOrderMarkGoesBeforeTheText) {
   TempDir dir;
   std::string error;
   ASSERT_TRUE(WriteTextAtomic(dir.file("new.mml"), "A c\r\n", Encoding::Utf8Bom, error)) << error;
-  EXPECT_EQ(ReadFile(dir.file("new.mml")), "\xEF\xBB\xBF" "A c\r\n");
+  EXPECT_EQ(ReadFile(dir.file("new.mml")),
+            "\xEF\xBB\xBF"
+            "A c\r\n");
 #ifndef _WIN32
   WriteFile(dir.file("linked.mml"), std::string(100, 'x'));
   std::filesystem::create_hard_link(dir.file("linked.mml"), dir.file("other.mml"));
   ASSERT_TRUE(WriteTextAtomic(dir.file("linked.mml"), "A c", Encoding::Utf8Bom, error)) << error;
-  EXPECT_EQ(ReadFile(dir.file("other.mml")), "\xEF\xBB\xBF" "A c");
+  EXPECT_EQ(ReadFile(dir.file("other.mml")),
+            "\xEF\xBB\xBF"
+            "A c");
+#endif
+}
+
+// A text given as many pieces, some empty and some longer than a pipe holds, comes out joined in
+// order: into a new file, a file rewritten where it lies, CP932 (encoded from the joined text)
+// and a non-blocking pipe that takes only part of each write.
+TEST(WriteTextAtomic, PiecesComeOutJoinedInOrder) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i)
+    texts.push_back(i % 7 == 0 ? "" : std::string(i % 500 == 1 ? 70000 : i % 13, 'a' + i % 26));
+  texts.push_back("\xE3\x81\x82");  // あ
+  const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  std::string joined;
+  for (const auto& t : texts) joined += t;
+
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteTextAtomic(dir.file("new.mml"), pieces, Encoding::Utf8, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("new.mml")), joined);
+  std::string cp932;
+  ASSERT_TRUE(EncodeText(joined, Encoding::Cp932, cp932, error)) << error;
+  ASSERT_TRUE(WriteTextAtomic(dir.file("sjis.mml"), pieces, Encoding::Cp932, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("sjis.mml")), cp932);
+#ifndef _WIN32
+  WriteFile(dir.file("linked.mml"), std::string(joined.size() + 100, 'x'));
+  std::filesystem::create_hard_link(dir.file("linked.mml"), dir.file("other.mml"));
+  ASSERT_TRUE(WriteTextAtomic(dir.file("linked.mml"), pieces, Encoding::Utf8Bom, error)) << error;
+  EXPECT_EQ(ReadFile(dir.file("other.mml")), "\xEF\xBB\xBF" + joined);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  });
+  const bool ok = WriteTextAtomic("/dev/fd/" + std::to_string(ends[1]), pieces, Encoding::Utf8, error);
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_TRUE(ok) << error;
+  EXPECT_EQ(received, joined);
+#endif
+}
+
+// A character CP932 cannot hold is named by its offset in the whole text, not in its piece.
+TEST(EncodeText, Cp932FailureInAPieceNamesTheOffsetInTheText) {
+  const std::vector<std::string_view> pieces = {"abc", "", "d\xF0\x9F\x8E\xB5"};
+  EncodedText out;
+  std::string error;
+  EXPECT_FALSE(EncodeText(pieces, Encoding::Cp932, out, error));
+#ifndef _WIN32
+  EXPECT_NE(error.find("byte offset 4)"), std::string::npos) << error;
 #endif
 }
 
