@@ -16,20 +16,20 @@ namespace vivivav {
 
 namespace {
 
+std::array<DefinitionRegistry*, 5> KeptList(KeptRegistries& kept) {
+  return {&kept.EP, &kept.MP, &kept.EN, &kept.v, &kept.at};
+}
+
 void SetUpRegistries(Conversion& conv, int16_t FirstRun) {
   KeptRegistries& kept = conv.session.kept;
   if (FirstRun == 1) {
     kept = KeptRegistries{};
   } else {
-    for (auto* r : {&kept.EP, &kept.MP, &kept.EN, &kept.v, &kept.at}) ClearOldIndexes(*r);
+    for (auto* r : KeptList(kept)) ClearOldIndexes(*r);
   }
   conv.own = OwnRegistries{};
   auto count = [](const DefinitionRegistry& r) { return static_cast<int16_t>(std::min<size_t>(r.size(), 32767)); };
   conv.KeptCount = {count(kept.EP), count(kept.MP), count(kept.EN), count(kept.v), count(kept.at)};
-}
-
-std::array<DefinitionRegistry*, 5> KeptList(KeptRegistries& kept) {
-  return {&kept.EP, &kept.MP, &kept.EN, &kept.v, &kept.at};
 }
 
 // The kept registries as they were before packing, to put back when the conversion fails in its
@@ -192,6 +192,7 @@ class TrackStages {
       glides_.resize(count_);
       numberedFrom_.resize(count_);
       stages.push_back({{[&](Conversion&, size_t i) { JoinGlides(i); }}});
+      numberingStage_ = stages.size();
       stages.push_back({{[&](Conversion& trackConv, size_t i) { NumberGlides(trackConv, i); }, true},
                         {[&](Conversion& trackConv, size_t i) { Finish(trackConv, i); }}});
     }
@@ -278,8 +279,7 @@ class TrackStages {
       return;
     }
     if (!effects_) return;
-    const size_t numberingStage = analysis_ ? 3 : 1;
-    const size_t firstNotNumbered = stage < numberingStage ? 0 : track + 1;
+    const size_t firstNotNumbered = stage < numberingStage_ ? 0 : track + 1;
     if (firstNotNumbered < count_ && numberedFrom_[firstNotNumbered])
       RestoreOrder(kept.EP, *numberedFrom_[firstNotNumbered]);
   }
@@ -294,6 +294,7 @@ class TrackStages {
   std::vector<NoteList> before_;
   std::vector<TrackGlides> glides_;
   std::vector<std::optional<RegistryOrder>> numberedFrom_;  // kept.EP before the track's glides were numbered
+  size_t numberingStage_ = 0;                               // the stage that numbers the glides
 };
 
 }  // namespace
