@@ -27,10 +27,10 @@ struct TrackLineParts {
 
 // Cuts a track line after its `letterCount` letters; the first "@LABEL"/"@JUMP" marker found
 // (label digits 9 to 0, then jump digits 9 to 0, any letter case) decides.
-TrackLineParts SplitTrackLine(std::string line, size_t letterCount);
+TrackLineParts SplitTrackLine(std::string_view line, size_t letterCount);
 
 // Adds the line's text to every track it names, creating tracks in order of first appearance.
-void AddTrackLine(Conversion& conv, std::string line, size_t letterCount);
+void AddTrackLine(Conversion& conv, std::string_view line, size_t letterCount);
 
 // The downstream compiler reads "/" to the end of the line as a comment: it and the blanks before
 // it go, as a ";" comment and the blanks before it do.
