@@ -14,6 +14,7 @@ namespace vivivav {
 void ReadSourceStage(Conversion& conv, const std::string& InPath) {
   SourceLines source = LoadSource(conv, InPath);
   const std::vector<std::string_view>& lines = source.lines;
+  TrackLineQueue trackLines;  // their texts stay in `source` until the tracks have cut them
   conv.HeaderLines.clear();
   conv.Tracks = TrackCollection{};
   conv.NamedMacros.clear();
@@ -26,16 +27,16 @@ void ReadSourceStage(Conversion& conv, const std::string& InPath) {
     if (!line.empty() && line[0] == '$') {
       ReadMacroLine(conv, std::string(line));
     } else if (size_t letters = LetterRunLength(line); letters > 0) {
-      AddTrackLine(conv, line, letters);
+      trackLines.Add(conv, line, letters);
     } else {
       // Header lines are never macro-expanded.
       conv.HeaderLines.push_back(ReadDefinitionLine(conv, std::string(line)));
     }
   }
-  source = {};  // the tracks hold their texts now
   conv.hereLine = SourceMap::kNoLine;
   conv.textPlacer = [&conv](size_t track) { return TrackTextPlacer(conv, conv.Tracks[track]); };
   ForEachTrack(conv, conv.Tracks.size(), [&](Conversion& trackConv, size_t i) {
+    trackLines.Fill(conv.Tracks[i], i);
     AccidentalMemory memory;  // key markers hold within one track
     WalkTrackLines(trackConv, conv.Tracks[i], memory);
   });

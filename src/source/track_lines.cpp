@@ -26,13 +26,6 @@ bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& lab
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Track letters are case-sensitive, as in the downstream compiler: "a" is a track of its own.
-clsTrack& TrackFor(Conversion& conv, char letter) {
-  for (auto& track : conv.Tracks)
-    if (track->Trk.size() == 1 && track->Trk[0] == letter) return *track;
-  return conv.Tracks.Add(std::string(1, letter));
-}
-
 // Every marker is an "@" before "LABEL" or "JUMP" in any letter case: the first "@" that may
 // begin one, npos when none does.
 size_t FirstMarkerAt(std::string_view text) {
@@ -85,18 +78,29 @@ TrackLineParts SplitTrackLine(std::string_view line, size_t letterCount) {
   return parts;
 }
 
-void AddTrackLine(Conversion& conv, std::string_view line, size_t letterCount) {
-  TrackLineParts parts = SplitTrackLine(line, letterCount);
-  const auto source = static_cast<uint32_t>(conv.hereLine);
-  for (size_t i = 0; i < parts.letters.size(); ++i) {
-    clsTrack& track = TrackFor(conv, parts.letters[i]);
-    // The last track takes the texts, the others copy them.
-    const bool last = i + 1 == parts.letters.size();
-    track.colLine.push_back(
-        clsLine{-1, parts.jump, source, parts.textColumn, last ? std::move(parts.text) : parts.text});
+// Track letters are case-sensitive, as in the downstream compiler: "a" is a track of its own.
+void TrackLineQueue::Add(Conversion& conv, std::string_view line, size_t letterCount) {
+  const Noted noted{line, static_cast<uint32_t>(conv.hereLine), static_cast<uint32_t>(letterCount)};
+  for (size_t i = 0; i < letterCount; ++i) {
+    uint32_t& track = trackOf_[static_cast<unsigned char>(line[i])];
+    if (track == 0) {
+      conv.Tracks.Add(std::string(1, line[i]));
+      byTrack_.emplace_back();
+      track = static_cast<uint32_t>(byTrack_.size());
+    }
+    byTrack_[track - 1].push_back(noted);
+  }
+}
+
+void TrackLineQueue::Fill(clsTrack& track, size_t index) {
+  std::vector<Noted> lines = std::move(byTrack_[index]);
+  track.colLine.reserve(track.colLine.size() + lines.size());
+  for (const Noted& noted : lines) {
+    TrackLineParts parts = SplitTrackLine(noted.line, noted.letters);
+    track.colLine.push_back(clsLine{-1, parts.jump, noted.source, parts.textColumn, std::move(parts.text)});
     if (parts.label != -1)
-      track.colLine.push_back(clsLine{parts.label, -1, source, parts.afterMarkerColumn,
-                                      last ? std::move(parts.afterMarker) : parts.afterMarker});
+      track.colLine.push_back(
+          clsLine{parts.label, -1, noted.source, parts.afterMarkerColumn, std::move(parts.afterMarker)});
   }
 }
 
