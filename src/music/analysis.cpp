@@ -278,45 +278,50 @@ class Cutter {
   // some command holds an earlier row is cut by the recursive definition instead, from the start
   // again. The messages of the state changes wait until the text is cut, so that either way they
   // come once, in order.
-  bool ReadLeftToRight() {
-    if (text_.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
+  // Apart from the rest of Run, and with what it reads of the members in locals: the loop keeps
+  // them in registers then, since the events it writes might otherwise overlap them.
+  [[gnu::noinline]] bool ReadLeftToRight() {
+    const std::string_view t = text_;
+    if (t.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
     const CommandPatterns& patterns = CommandPatterns::Get();
-    events_.reserve(text_.size() / 2 + 1);  // nearly every event takes two characters or more
-    size_t at = 0;                          // where the plain text since the last command starts
-    for (size_t p = 0; p < text_.size();) {
-      const uint8_t row = patterns.FirstRowAt(text_, p);
+    const RowFacts* const rows = rows_.data();
+    events_.reserve(t.size() / 2 + 1);  // nearly every event takes two characters or more
+    size_t at = 0;                      // where the plain text since the last command starts
+    for (size_t p = 0; p < t.size();) {
+      const uint8_t row = patterns.FirstRowAt(t, p);
       if (row == CommandPatterns::kNoCommand) {
         ++p;
         continue;
       }
-      const RowFacts& f = rows_[row];
-      size_t end = p + f.size;
+      const RowFacts& f = rows[row];
+      const size_t from = p + f.size;  // where the argument starts
+      size_t end = from;
       bool lookInside = f.earlierInside;
       if (f.kind == ArgumentKind::One || f.kind == ArgumentKind::Length) {
         bool hex;
-        end = OneArgumentEnd(text_, end, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
+        end = OneArgumentEnd(t, from, t.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
         lookInside = lookInside || hex;  // "a" to "f" are notes
       } else if (f.kind == ArgumentKind::Two) {
-        end = CommandAt(row, p, text_.size()).hi;
+        end = CommandAt(row, p, t.size()).hi;
         lookInside = true;
       }
       if (lookInside)
         for (size_t q = p + 1; q < end; ++q)
-          if (patterns.FirstRowAt(text_, q) < row) return false;
+          if (patterns.FirstRowAt(t, q) < row) return false;
       if (p > at) PlainText(at, p);
       // The argument, for all but the commands of two values, which are read again.
-      const std::string_view a(text_.data() + p + f.size, end - p - f.size);
+      const std::string_view a(t.data() + from, end - from);
       if (f.plainNote)
-        MakeNote(Place(p), f, a);
+        MakeNote(Place(p), f.command, f.isNote, a);
       else if (stateOnly_[row])
         ChangeState(Place(p), Place(end), f, a);
       else if (f.kind == ArgumentKind::Two)
-        Apply(CommandAt(row, p, text_.size()));
+        Apply(CommandAt(row, p, t.size()));
       else
         Apply({Place(p), Place(end), Place(end), Place(end), row, true});
       p = at = end;
     }
-    if (at < text_.size()) PlainText(at, text_.size());
+    if (at < t.size()) PlainText(at, t.size());
     return true;
   }
 
@@ -381,7 +386,7 @@ class Cutter {
     const RowFacts& f = rows_[task.row];
     const size_t firstFrom = task.lo + f.size;
     const std::string_view a = ArgumentOf(task, f);
-    if (f.plainNote) return MakeNote(task.lo, f, a);
+    if (f.plainNote) return MakeNote(task.lo, f.command, f.isNote, a);
     if (f.kind == ArgumentKind::Two) {
       clsNote e = Fresh();
       if (f.noteTwo) {
@@ -401,7 +406,7 @@ class Cutter {
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
-    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
+    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f.command, f.isNote, a);
     if (!commandKept_[task.row]) return;
     const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
@@ -427,12 +432,12 @@ class Cutter {
 
   // A note event, named by its command, with the argument `a` as its length. Made in the loop that
   // reads the text, where most events are notes.
-  [[gnu::always_inline]] void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
+  [[gnu::always_inline]] void MakeNote(uint32_t place, const SharedText& name, bool isNote, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
-    e.Note = f.command;
+    e.Note = name;
     e.Length = length.text;
-    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+    if (isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
