@@ -1,8 +1,9 @@
+#include "effects/tie_merge.h"
+
 #include "core/conversion.h"
 #include "core/event_prefetch.h"
 #include "core/note.h"
 #include "effects/emptied_events.h"
-#include "effects/tie_merge.h"
 
 namespace vivivav {
 
