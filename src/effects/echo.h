@@ -44,6 +44,9 @@ struct clsDelay {
   EventStore noteStore;
   // The track's memo; one of the group's own when none is given.
   EchoMemo* memo = nullptr;
+  // The group's note events may become joined notes themselves, instead of each taking a new
+  // event: for a caller that reads them only through the group's new list.
+  bool reuseNotes = false;
 
   clsDelay();
   ~clsDelay();

@@ -201,6 +201,27 @@ uint32_t Place(T p) {
   return static_cast<uint32_t>(p);
 }
 
+// The parser's running state of a track, kept to start over with.
+class SavedState {
+ public:
+  explicit SavedState(const clsTrack& t) : tempo_(t.Tempo), l_(t.l), por_(t.POR) {
+    for (size_t i = 0; i < kNumbers.size(); ++i) numbers_[i] = t.*kNumbers[i];
+  }
+  void RestoreTo(clsTrack& t) const {
+    t.Tempo = tempo_;
+    t.l = l_;
+    t.POR = por_;
+    for (size_t i = 0; i < kNumbers.size(); ++i) t.*kNumbers[i] = numbers_[i];
+  }
+
+ private:
+  static constexpr std::array<int16_t clsTrack::*, 10> kNumbers = {
+      &clsTrack::Oct, &clsTrack::Q,  &clsTrack::v,  &clsTrack::VR, &clsTrack::E,
+      &clsTrack::d,   &clsTrack::EN, &clsTrack::EP, &clsTrack::MP, &clsTrack::DL};
+  SharedText tempo_, l_, por_;
+  std::array<int16_t, kNumbers.size()> numbers_{};
+};
+
 class Cutter {
  public:
   Cutter(Conversion& conv, clsTrack& track, std::string_view text) : conv_(conv), track_(track), text_(text) {
@@ -220,22 +241,30 @@ class Cutter {
 
   // The events in the order of the recursive definition: head, the command, tail.
   ParsedText Run() {
-    if (ReadLeftToRight()) {
-      ApplyInOrder();
-      return std::move(parsed_);
-    }
-    commands_ = {};
-    index_.emplace(text_);
-    events_.reserve(index_->Occurrences() + 1);  // at most one event per command and one between
-    Cut(0, text_.size(), 0);
-    while (!stack_.empty()) {
-      const Task task = stack_.back();
-      stack_.pop_back();
-      if (task.apply) {
-        Apply(task);
-      } else {
-        Cut(task.lo, task.hi, task.row);
+    const SavedState start(track_);
+    if (!ReadLeftToRight()) {
+      // Start over with the state and the events as they were.
+      start.RestoreTo(track_);
+      stale_ = true;
+      parsed_ = {};
+      messages_.clear();
+      index_.emplace(text_);
+      events_.reserve(index_->Occurrences() + 1);  // at most one event per command and one between
+      Cut(0, text_.size(), 0);
+      while (!stack_.empty()) {
+        const Task task = stack_.back();
+        stack_.pop_back();
+        if (task.apply) {
+          Apply(task);
+        } else {
+          Cut(task.lo, task.hi, task.row);
+        }
       }
+    }
+    for (const StateMessage& m : messages_) {
+      conv_.SetHereText(m.lo, m.hi - m.lo);
+      conv_.Report(m.text);
+      conv_.hereInText = false;
     }
     return std::move(parsed_);
   }
@@ -245,65 +274,55 @@ class Cutter {
   // and nothing inside its own text or its arguments starts a row before it. Then every piece
   // the cutting makes ends where a command starts, its first row is one of these commands, and
   // that command's arguments end where they end when read to the end of the text. So the
-  // commands are found from left to right, with no index and no splits; a text where some
-  // command holds an earlier row is cut by the recursive definition instead. Nothing is applied
-  // before the whole text has been read, so that either way the state changes and messages
+  // commands are found and applied from left to right, with no index and no splits; a text where
+  // some command holds an earlier row is cut by the recursive definition instead, from the start
+  // again. The messages of the state changes wait until the text is cut, so that either way they
   // come once, in order.
-  bool ReadLeftToRight() {
-    if (text_.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
+  // Apart from the rest of Run, and with what it reads of the members in locals: the loop keeps
+  // them in registers then, since the events it writes might otherwise overlap them.
+  [[gnu::noinline]] bool ReadLeftToRight() {
+    const std::string_view t = text_;
+    if (t.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
     const CommandPatterns& patterns = CommandPatterns::Get();
-    commands_.reserve(text_.size() / 2 + 1);
-    size_t texts = 0;  // pieces of plain text between the commands
-    bool inText = false;
-    for (size_t p = 0; p < text_.size();) {
-      const uint8_t row = patterns.FirstRowAt(text_, p);
+    const RowFacts* const rows = rows_.data();
+    events_.reserve(t.size() / 2 + 1);  // nearly every event takes two characters or more
+    size_t at = 0;                      // where the plain text since the last command starts
+    for (size_t p = 0; p < t.size();) {
+      const uint8_t row = patterns.FirstRowAt(t, p);
       if (row == CommandPatterns::kNoCommand) {
-        texts += inText ? 0 : 1;
-        inText = true;
         ++p;
         continue;
       }
-      inText = false;
-      const RowFacts& f = rows_[row];
-      size_t end = p + f.size;
+      const RowFacts& f = rows[row];
+      const size_t from = p + f.size;  // where the argument starts
+      size_t end = from;
       bool lookInside = f.earlierInside;
       if (f.kind == ArgumentKind::One || f.kind == ArgumentKind::Length) {
         bool hex;
-        end = OneArgumentEnd(text_, end, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
+        end = OneArgumentEnd(t, from, t.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
         lookInside = lookInside || hex;  // "a" to "f" are notes
       } else if (f.kind == ArgumentKind::Two) {
-        end = CommandAt(row, p, text_.size()).hi;
+        end = CommandAt(row, p, t.size()).hi;
         lookInside = true;
       }
       if (lookInside)
         for (size_t q = p + 1; q < end; ++q)
-          if (patterns.FirstRowAt(text_, q) < row) return false;
-      commands_.push_back({Place(p), Place(end), row});
-      p = end;
-    }
-    events_.reserve(commands_.size() + texts);
-    return true;
-  }
-
-  // The commands read from left to right applied, with the plain text between them.
-  void ApplyInOrder() {
-    uint32_t at = 0;
-    for (const Command& c : commands_) {
-      if (c.lo > at) PlainText(at, c.lo);
-      const RowFacts& f = rows_[c.row];
+          if (patterns.FirstRowAt(t, q) < row) return false;
+      if (p > at) PlainText(at, p);
       // The argument, for all but the commands of two values, which are read again.
-      const std::string_view a(text_.data() + c.lo + f.size, c.hi - c.lo - f.size);
+      const std::string_view a(t.data() + from, end - from);
       if (f.plainNote)
-        MakeNote(c.lo, f, a);
-      else if (stateOnly_[c.row])
-        ChangeState(c.lo, c.hi, f, a);
+        MakeNote(Place(p), f.command, f.isNote, a);
+      else if (stateOnly_[row])
+        ChangeState(Place(p), Place(end), f, a);
       else if (f.kind == ArgumentKind::Two)
-        Apply(CommandAt(c.row, c.lo, text_.size()));
+        Apply(CommandAt(row, p, t.size()));
       else
-        Apply({c.lo, c.hi, c.hi, c.hi, c.row, true});
-      at = c.hi;
+        Apply({Place(p), Place(end), Place(end), Place(end), row, true});
+      p = at = end;
     }
-    if (at < text_.size()) PlainText(at, text_.size());
+    if (at < t.size()) PlainText(at, t.size());
+    return true;
   }
 
   // An event as Init makes it from the track's state now. Made again only when an event is
@@ -367,7 +386,7 @@ class Cutter {
     const RowFacts& f = rows_[task.row];
     const size_t firstFrom = task.lo + f.size;
     const std::string_view a = ArgumentOf(task, f);
-    if (f.plainNote) return MakeNote(task.lo, f, a);
+    if (f.plainNote) return MakeNote(task.lo, f.command, f.isNote, a);
     if (f.kind == ArgumentKind::Two) {
       clsNote e = Fresh();
       if (f.noteTwo) {
@@ -387,7 +406,7 @@ class Cutter {
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
-    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
+    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f.command, f.isNote, a);
     if (!commandKept_[task.row]) return;
     const size_t at = events_.size();
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
@@ -398,11 +417,11 @@ class Cutter {
     if (f.startMarker) parsed_.startMarker = at;
   }
 
-  // The state change of the command at [lo, hi) with its argument `a`, messages placed there.
+  // The state change of the command at [lo, hi) with its argument `a`; its message, placed
+  // there, waits in messages_.
   void ChangeState(uint32_t lo, uint32_t hi, const RowFacts& f, std::string_view a) {
-    conv_.SetHereText(lo, hi - lo);
-    ChangeTrackState(conv_, track_, f.change, f.command, a);
-    conv_.hereInText = false;
+    if (ChangeTrackStateQuietly(track_, f.change, f.command, a, message_)) [[unlikely]]
+      messages_.push_back({std::move(message_), lo, hi});
     stale_ = true;
   }
 
@@ -411,13 +430,14 @@ class Cutter {
     return {text_.data() + task.lo + f.size, task.firstTo - task.lo - f.size};
   }
 
-  // A note event, named by its command, with the argument `a` as its length.
-  void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
+  // A note event, named by its command, with the argument `a` as its length. Made in the loop that
+  // reads the text, where most events are notes.
+  [[gnu::always_inline]] void MakeNote(uint32_t place, const SharedText& name, bool isNote, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
     clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
-    e.Note = f.command;
+    e.Note = name;
     e.Length = length.text;
-    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+    if (isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
@@ -484,12 +504,13 @@ class Cutter {
   clsTrack& track_;
   std::string_view text_;
   const AllRowFacts& rows_ = Rows();
-  // A command as read from left to right: its place and the end of its arguments.
-  struct Command {
+  // A message of a state change with the place of its command, [lo, hi) of the text.
+  struct StateMessage {
+    MessageText text;
     uint32_t lo, hi;
-    uint8_t row;
   };
-  std::vector<Command> commands_;
+  std::vector<StateMessage> messages_;
+  MessageText message_;  // where a state change puts its message
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
   // Per row, whether its command only changes the state, making no event in this track.

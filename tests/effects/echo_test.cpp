@@ -187,6 +187,41 @@ TEST(EchoDispatch, GroupsOfATrackEachReadTheirOwnLengths) {
   EXPECT_EQ(HeardNotes(t.colNote)[5].ticks, 960);   // c8 less its sixteenth
 }
 
+// A long track of short groups comes out longer than it went in, group after group in order. On a
+// rebuilt track the notes may become joined notes themselves; on a track kept as written, whose
+// changes are told by the events' addresses, every collected note stays as it was.
+TEST(EchoDispatch, ManyGroupsComeOutInOrderOnRebuiltAndWrittenTracks) {
+  auto group = [](TrackState& s, int k) {
+    s.DL = 1;
+    return NoteList{s.Note("c", "4"), s.Note(k % 3 == 0 ? "r" : "d", "8")};
+  };
+  std::vector<Heard> alone;
+  TrackState single;
+  for (int k = 0; k < 200; ++k) {
+    ConversionFixture own;
+    for (const Heard& h : HeardNotes(EchoTrack(own, {"8", "16", "@v3"}, group(single, k)))) alone.push_back(h);
+    alone.push_back({"t150", 0, kVol0});
+  }
+  for (const char* compiled : {"A", ""}) {
+    TrackState s;
+    ConversionFixture f;
+    f.session.settings.CompileTrack = compiled;
+    DefineEcho(f, 1, {"8", "16", "@v3"});
+    NoteList events;
+    for (int k = 0; k < 200; ++k) {
+      for (NotePtr n : group(s, k)) events.push_back(n);
+      s.DL = 255;
+      events.push_back(s.Text("t150"));
+    }
+    clsTrack& t = f.AddTrack(events);
+    t.Delay(f.conv);
+    EXPECT_EQ(HeardNotes(t.colNote), alone) << compiled;
+    if (*compiled == '\0') {
+      for (const auto& e : events) EXPECT_EQ(e->Length, e->IsNote() ? (e->Note == "c" ? "4" : "8") : "");
+    }
+  }
+}
+
 TEST(EchoDispatch, GroupWithoutNotesStaysAsCollected) {
   TrackState s;
   s.DL = 1;
