@@ -127,7 +127,8 @@ TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t e
 enum class ArgumentKind : uint8_t { None, One, Length, Two };  // sType "0", "1", "1_2", "2"
 
 // What the parser needs to know of a row, worked out once instead of comparing texts per event.
-struct RowFacts {
+// Aligned so that a row is found by a shift of its number.
+struct alignas(32) RowFacts {
   SharedText command;  // as the events hold it
   ArgumentKind kind = ArgumentKind::None;
   TrackStateChange change;    // what ChangeTrackState does for it
