@@ -234,8 +234,13 @@ class Cutter {
       model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
       const RowFacts& f = rows_[r];
-      stateOnly_[r] = f.changesState && !commandKept_[r] && !f.bareDropped &&
-                      (f.kind == ArgumentKind::None || f.kind == ArgumentKind::One);
+      const bool plainKind = f.kind == ArgumentKind::None || f.kind == ArgumentKind::One;
+      if (f.plainNote)
+        path_[r] = Path::kNote;
+      else if (f.changesState && !commandKept_[r] && !f.bareDropped && plainKind)
+        path_[r] = Path::kState;
+      else if (!f.changesState && !f.bareDropped && commandKept_[r] && (plainKind || f.lengthInStr))
+        path_[r] = Path::kCommand;
     }
     fresh_.Init(track_);
   }
@@ -312,14 +317,20 @@ class Cutter {
       if (p > at) PlainText(at, p);
       // The argument, for all but the commands of two values, which are read again.
       const std::string_view a(t.data() + from, end - from);
-      if (f.plainNote)
-        MakeNote(Place(p), f.command, f.isNote, a);
-      else if (stateOnly_[row])
-        ChangeState(Place(p), Place(end), f, a);
-      else if (f.kind == ArgumentKind::Two)
-        Apply(CommandAt(row, p, t.size()));
-      else
-        Apply({Place(p), Place(end), Place(end), Place(end), row, true});
+      switch (path_[row]) {
+        case Path::kNote:
+          MakeNote(Place(p), f.command, f.isNote, a);
+          break;
+        case Path::kState:
+          ChangeState(Place(p), Place(end), f, a);
+          break;
+        case Path::kCommand:
+          MakeCommand(Place(p), f, a);
+          break;
+        default:
+          Apply(f.kind == ArgumentKind::Two ? CommandAt(row, p, t.size())
+                                            : Task{Place(p), Place(end), Place(end), Place(end), row, true});
+      }
       p = at = end;
     }
     if (at < t.size()) PlainText(at, t.size());
@@ -408,9 +419,13 @@ class Cutter {
     if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
     if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f.command, f.isNote, a);
-    if (!commandKept_[task.row]) return;
+    if (commandKept_[task.row]) MakeCommand(task.lo, f, a);
+  }
+
+  // A command's event, named by its text, with its argument as its value or length.
+  [[gnu::always_inline]] void MakeCommand(uint32_t place, const RowFacts& f, std::string_view a) {
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
     if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
     e.str = f.command;
     if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
@@ -514,8 +529,10 @@ class Cutter {
   MessageText message_;  // where a state change puts its message
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
-  // Per row, whether its command only changes the state, making no event in this track.
-  std::array<bool, CommandTable.size()> stateOnly_{};
+  // Per row, how the left-to-right loop deals with its command: a note; a state change that makes
+  // no event in this track; an event of the command alone, which changes no state; or as Apply.
+  enum class Path : uint8_t { kApply, kNote, kState, kCommand };
+  std::array<Path, CommandTable.size()> path_{};
   clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
   bool stale_ = false;  // the state changed since fresh_ was made
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
