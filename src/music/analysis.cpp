@@ -242,7 +242,6 @@ class Cutter {
       else if (!f.changesState && !f.bareDropped && commandKept_[r] && (plainKind || f.lengthInStr))
         path_[r] = Path::kCommand;
     }
-    fresh_.Init(track_);
   }
 
   // The events in the order of the recursive definition: head, the command, tail.
@@ -343,6 +342,7 @@ class Cutter {
     if (stale_) {
       fresh_.Init(track_);
       stale_ = false;
+      freshShort_ = fresh_.Trk.IsShort() && fresh_.Tempo.IsShort() && fresh_.l.IsShort() && fresh_.POR.IsShort();
     }
     return fresh_;
   }
@@ -450,10 +450,37 @@ class Cutter {
   // reads the text, where most events are notes.
   [[gnu::always_inline]] void MakeNote(uint32_t place, const SharedText& name, bool isNote, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
-    e.Note = name;
-    e.Length = length.text;
-    if (isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+    const clsNote& model = Fresh();
+    clsNote* made;
+    if (freshShort_ && length.text.IsShort()) [[likely]] {
+      // The event as a copy of the model with its name and length, made from the words of its
+      // texts, all short: one check for the model instead of one per text and event. The fields
+      // are those Init sets; the others keep their first values, as in the model.
+      static_assert(sizeof(clsNote) == 112, "a field of clsNote added: see whether Init sets it");
+      clsNote& e = *(made = track_.noteStore.MakeAt(place));
+      e.Trk.AssignShort(model.Trk);
+      e.Note.AssignShort(name);
+      e.Length.AssignShort(length.text);
+      e.Tempo.AssignShort(model.Tempo);
+      e.l.AssignShort(model.l);
+      e.POR.AssignShort(model.POR);
+      e.Oct = model.Oct;
+      e.Q = model.Q;
+      e.v = model.v;
+      e.VR = model.VR;
+      e.E = model.E;
+      e.d = model.d;
+      e.EN = model.EN;
+      e.EP = model.EP;
+      e.MP = model.MP;
+      e.DL = model.DL;
+    } else {
+      made = track_.noteStore.MakeAt(place, model);
+      made->Note = name;
+      made->Length = length.text;
+    }
+    events_.push_back(made);
+    if (isNote && !DefinedLength(*made, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
@@ -533,8 +560,9 @@ class Cutter {
   // no event in this track; an event of the command alone, which changes no state; or as Apply.
   enum class Path : uint8_t { kApply, kNote, kState, kCommand };
   std::array<Path, CommandTable.size()> path_{};
-  clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
-  bool stale_ = false;  // the state changed since fresh_ was made
+  clsNote fresh_;            // an event as Init makes it from the track's state, once Fresh() has seen to it
+  bool stale_ = true;        // the state changed since fresh_ was made
+  bool freshShort_ = false;  // whether the texts Init sets in fresh_ are all short
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
   RecentArgument longArgument_;
   bool defaultLengthKnown_ = false;
