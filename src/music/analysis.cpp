@@ -425,10 +425,10 @@ class Cutter {
   // A command's event, named by its text, with its argument as its value or length.
   [[gnu::always_inline]] void MakeCommand(uint32_t place, const RowFacts& f, std::string_view a) {
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
-    if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
-    e.str = f.command;
-    if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+    clsNote& e = MakeEvent(place);
+    if (f.kind == ArgumentKind::One) SetText(e.Val1, ArgumentText(a));
+    e.str.AssignShort(f.command);
+    if (f.kind == ArgumentKind::Length) SetText(e.Length, ArgumentText(a));
     if (f.bracket) parsed_.brackets.push_back(at);
     if (f.startMarker) parsed_.startMarker = at;
   }
@@ -450,37 +450,43 @@ class Cutter {
   // reads the text, where most events are notes.
   [[gnu::always_inline]] void MakeNote(uint32_t place, const SharedText& name, bool isNote, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
+    clsNote& e = MakeEvent(place);
+    e.Note.AssignShort(name);  // a command, and the event's own name is empty yet
+    SetText(e.Length, length.text);
+    if (isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+  }
+
+  // A new event at `place` with the track's state, as Init makes it. When the texts Init sets are
+  // all short, it is made from their words: one check for the model instead of one per text.
+  [[gnu::always_inline]] clsNote& MakeEvent(uint32_t place) {
     const clsNote& model = Fresh();
-    clsNote* made;
-    if (freshShort_ && length.text.IsShort()) [[likely]] {
-      // The event as a copy of the model with its name and length, made from the words of its
-      // texts, all short: one check for the model instead of one per text and event. The fields
-      // are those Init sets; the others keep their first values, as in the model.
-      static_assert(sizeof(clsNote) == 112, "a field of clsNote added: see whether Init sets it");
-      clsNote& e = *(made = track_.noteStore.MakeAt(place));
-      e.Trk.AssignShort(model.Trk);
-      e.Note.AssignShort(name);
-      e.Length.AssignShort(length.text);
-      e.Tempo.AssignShort(model.Tempo);
-      e.l.AssignShort(model.l);
-      e.POR.AssignShort(model.POR);
-      e.Oct = model.Oct;
-      e.Q = model.Q;
-      e.v = model.v;
-      e.VR = model.VR;
-      e.E = model.E;
-      e.d = model.d;
-      e.EN = model.EN;
-      e.EP = model.EP;
-      e.MP = model.MP;
-      e.DL = model.DL;
-    } else {
-      made = track_.noteStore.MakeAt(place, model);
-      made->Note = name;
-      made->Length = length.text;
-    }
-    events_.push_back(made);
-    if (isNote && !DefinedLength(*made, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+    if (!freshShort_) [[unlikely]]
+      return *events_.emplace_back(track_.noteStore.MakeAt(place, model));
+    // The fields Init sets; the others keep their first values, as in the model.
+    static_assert(sizeof(clsNote) == 112, "a field of clsNote added: see whether Init sets it");
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place));
+    e.Trk.AssignShort(model.Trk);
+    e.Tempo.AssignShort(model.Tempo);
+    e.l.AssignShort(model.l);
+    e.POR.AssignShort(model.POR);
+    e.Oct = model.Oct;
+    e.Q = model.Q;
+    e.v = model.v;
+    e.VR = model.VR;
+    e.E = model.E;
+    e.d = model.d;
+    e.EN = model.EN;
+    e.EP = model.EP;
+    e.MP = model.MP;
+    e.DL = model.DL;
+    return e;
+  }
+  // A text of a new event, empty until now, set to `text`.
+  static void SetText(SharedText& field, const SharedText& text) {
+    if (text.IsShort()) [[likely]]
+      field.AssignShort(text);
+    else
+      field = text;
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
