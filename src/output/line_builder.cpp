@@ -194,11 +194,14 @@ void clsTrack::MakecolOut(Conversion& conv) {
     PrefetchEvent(events, count, k + kPrefetchDistance);
     const clsNote& e = *events[k];
     const uint8_t f = flag[k];
-    if (f & kNoteEvent)
+    if (f & kNoteEvent) [[likely]] {
       WriteNoteAfter(line, e, *prev);
-    else
+      prev = &e;
+    } else {
       WriteEventText(line, e, prev, false);
-    if (f & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
+    }
+    if (f & kOpensLoop) [[unlikely]]
+      WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
     if (separate) {
       const int64_t measEd = e.MeasEd;
       if (e.MeasEnd == -1) {
@@ -215,7 +218,6 @@ void clsTrack::MakecolOut(Conversion& conv) {
         }
       }
     }
-    if (f & kNoteEvent) prev = &e;
   }
   finishLine();
 }
