@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/block_supply.h"
 #include "core/conversion.h"
 
 namespace vivivav {
@@ -38,6 +39,32 @@ size_t ThreadCount(const Conversion& conv, size_t count) {
     threads = std::min<size_t>(conv.SourceBytes() / kBytesPerThread, std::max(1u, std::thread::hardware_concurrency()));
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
+
+// The stores of the conversion's tracks take their largest blocks from a supply that cores the
+// pipeline leaves idle prepare ahead, while the pipeline runs; none on one thread, where there is
+// no core to spare for it, nor when every core has a track.
+class LentBlockSupply {
+ public:
+  LentBlockSupply(Conversion& conv, size_t threads) : conv_(conv) {
+    const size_t cores = std::thread::hardware_concurrency();
+    static const size_t maxHelpers = std::getenv("PF_HELPERS") ? std::strtoul(std::getenv("PF_HELPERS"), nullptr, 10) : 64;
+    static const size_t perThread = std::getenv("PF_STOCK") ? std::strtoul(std::getenv("PF_STOCK"), nullptr, 10) : 2;
+    if (threads < 2 || cores <= threads || conv.Tracks.empty() || maxHelpers == 0) return;
+    const size_t helpers = std::min({cores - threads, threads, maxHelpers});
+    supply_.emplace(EventStore::kLargestBlock, helpers, perThread * threads);
+    for (auto& track : conv_.Tracks) track->noteStore.TakeBlocksFrom(&*supply_);
+  }
+  ~LentBlockSupply() {
+    if (!supply_) return;
+    for (auto& track : conv_.Tracks) track->noteStore.TakeBlocksFrom(nullptr);
+  }
+  LentBlockSupply(const LentBlockSupply&) = delete;
+  LentBlockSupply& operator=(const LentBlockSupply&) = delete;
+
+ private:
+  Conversion& conv_;
+  std::optional<BlockSupply> supply_;
+};
 
 // Where the tracks of a pipeline are, and which step to run next: each thread asks for work
 // until every track is through or can go no further.
@@ -177,6 +204,7 @@ void TrackPipeline::Run() {
   // flight than threads would hold more tracks' work in memory and save no time.
   const size_t threads = std::min(ThreadCount(conv_, count_), maxInFlight_);
   Schedule schedule(count_, std::move(steps), threads);
+  LentBlockSupply supply(conv_, threads);
   auto run = [&](const Schedule::Step& step, size_t i) -> std::exception_ptr {
     Slot& slot = slots_[step.stage][i];
     try {
