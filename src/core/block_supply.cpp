@@ -1,18 +1,10 @@
 #include "core/block_supply.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <system_error>
 
 #include "core/note.h"
-
-#if defined(__linux__)
-#include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace vivivav {
 
@@ -27,15 +19,6 @@ constexpr size_t kPage = 4096;
 void TouchPages(clsNote* room, size_t events) {
   char* const first = reinterpret_cast<char*>(room);
   const size_t bytes = events * sizeof(clsNote);
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  static const bool populate = std::getenv("PF_POPULATE") != nullptr;
-  if (populate) {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(first) & ~(uintptr_t{kPage} - 1);
-    if (madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(first) + bytes - start,
-                MADV_POPULATE_WRITE) == 0)
-      return;
-  }
-#endif
   volatile char* const bytesOf = first;
   for (size_t at = 0; at < bytes; at += kPage) bytesOf[at] = 0;
   bytesOf[bytes - 1] = 0;
@@ -80,14 +63,6 @@ void BlockSupply::Start() {
 }
 
 void BlockSupply::Fill() {
-#if defined(__linux__)
-  // Only where a core has nothing else to run: never in the way of the conversion's threads.
-  static const bool idle = std::getenv("PF_IDLE") != nullptr;
-  if (idle) {
-    sched_param lowest{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest);
-  }
-#endif
   for (;;) {
     const uint32_t seen = taken_.load(std::memory_order_acquire);
     if (stop_.load(std::memory_order_acquire)) return;

@@ -40,18 +40,18 @@ size_t ThreadCount(const Conversion& conv, size_t count) {
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
 
-// The stores of the conversion's tracks take their largest blocks from a supply that cores the
-// pipeline leaves idle prepare ahead, while the pipeline runs; none on one thread, where there is
-// no core to spare for it, nor when every core has a track.
+// While a pipeline runs, the stores of the conversion's tracks take their largest blocks from
+// helpers on the cores it leaves idle. Only when every track is in flight at once: then every
+// block is fresh memory, whereas with more tracks than threads the later tracks reuse what the
+// earlier ones freed, and blocks readied elsewhere would keep apart what a thread frees and
+// takes. Never on one thread.
 class LentBlockSupply {
  public:
-  LentBlockSupply(Conversion& conv, size_t threads) : conv_(conv) {
+  LentBlockSupply(Conversion& conv, size_t tracks, size_t threads) : conv_(conv) {
     const size_t cores = std::thread::hardware_concurrency();
-    static const size_t maxHelpers = std::getenv("PF_HELPERS") ? std::strtoul(std::getenv("PF_HELPERS"), nullptr, 10) : 64;
-    static const size_t perThread = std::getenv("PF_STOCK") ? std::strtoul(std::getenv("PF_STOCK"), nullptr, 10) : 2;
-    if (threads < 2 || cores <= threads || conv.Tracks.empty() || maxHelpers == 0) return;
-    const size_t helpers = std::min({cores - threads, threads, maxHelpers});
-    supply_.emplace(EventStore::kLargestBlock, helpers, perThread * threads);
+    if (threads < 2 || tracks > threads || cores <= threads) return;
+    // Two blocks in stock for each thread: enough to keep ahead of the parsers, little to spare.
+    supply_.emplace(EventStore::kLargestBlock, std::min(cores - threads, threads), 2 * threads);
     for (auto& track : conv_.Tracks) track->noteStore.TakeBlocksFrom(&*supply_);
   }
   ~LentBlockSupply() {
@@ -204,7 +204,7 @@ void TrackPipeline::Run() {
   // flight than threads would hold more tracks' work in memory and save no time.
   const size_t threads = std::min(ThreadCount(conv_, count_), maxInFlight_);
   Schedule schedule(count_, std::move(steps), threads);
-  LentBlockSupply supply(conv_, threads);
+  LentBlockSupply supply(conv_, count_, threads);
   auto run = [&](const Schedule::Step& step, size_t i) -> std::exception_ptr {
     Slot& slot = slots_[step.stage][i];
     try {
