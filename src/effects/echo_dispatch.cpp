@@ -171,9 +171,12 @@ class ListInPlace {
 
 }  // namespace
 
+void clsTrack::Delay(Conversion& conv) { DelayTrack(conv, *this, {}); }
+
 // Groups are maximal runs of events under one echo number other than 255, rewritten in order.
 // A track without events is left as it is.
-void clsTrack::Delay(Conversion& conv) {
+void DelayTrack(Conversion& conv, clsTrack& track, EchoRoom room) {
+  NoteList& colNote = track.colNote;
   if (colNote.empty()) return;
   std::vector<EchoSetting> settings;  // read once per echo number
   auto settingOf = [&](int16_t DL) -> const EchoSetting& {
@@ -185,11 +188,9 @@ void clsTrack::Delay(Conversion& conv) {
   EchoMemo memo;
   // One group at a time, its lists reused by the next; the joined notes go to the track's store.
   clsDelay group;
-  group.store = &noteStore;
+  group.store = &track.noteStore;
   group.memo = &memo;
-  // A track kept as written shows only whether the echo changed its events, which is told by
-  // their addresses: there every note stays as it was.
-  group.reuseNotes = Contains(conv.settings().CompileTrack, Trk);
+  group.room = &room;
   ListInPlace list(colNote);
   size_t position = 0;  // of the first unread event in the track's list
   while (const size_t count = list.UnreadCount()) {

@@ -72,6 +72,7 @@ struct EchoMemo {
   std::vector<EchoNote> notes;
   std::vector<StepRun> melody;
   NoteList rewritten;
+  NoteList reused;  // the group's notes that became joined notes, in order
 };
 
 // The note events of the group with their positions and ticks, in the memo's list; changes nothing.

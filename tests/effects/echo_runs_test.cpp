@@ -102,14 +102,17 @@ struct Generator {
   }
 };
 
-// With reuseNotes the group's notes become joined notes themselves: the result is the same, and
-// only the collected events may change.
+// With room to reuse, the group's notes and spare events of other contents become joined notes:
+// the result is the same, and only the collected events may change.
 TEST(EchoRuns, PlainModeMatchesStepByStep) {
   for (bool reuse : {false, true}) {
     Generator gen(20251);
     for (int sample = 0; sample < 400; ++sample) {
       NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "%5", "%24"});
       NoteList copy = Clone(gen.store, group);
+      EchoRoom room;
+      room.notes = reuse;
+      if (reuse) room.spare = gen.Group({"2", "%7"});
       const std::string wait = gen.Pick<std::string>({"8", "16", "4", "%5", "8.", "2"});
       const std::string cut = gen.Pick<std::string>({"16", "32", "8", "%5", "4"});
       const std::string vol = gen.Pick<std::string>({"@v3", "v5", "v12"});
@@ -117,7 +120,7 @@ TEST(EchoRuns, PlainModeMatchesStepByStep) {
       clsDelay d;
       d.DL = 1;
       d.colNote = group;
-      d.reuseNotes = reuse;
+      d.room = &room;
       d.DelayMake_Normal(f.conv, LengthTicks(wait), LengthTicks(cut), EchoVolume(vol));
       ASSERT_TRUE(f.errors().empty());
       const std::string what = "sample " + std::to_string(sample) + (reuse ? " reusing notes" : "");
@@ -135,13 +138,16 @@ TEST(EchoRuns, QuantizeModeMatchesStepByStep) {
     for (int sample = 0; sample < 400; ++sample) {
       NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "32", "%24", "12"});
       NoteList copy = Clone(gen.store, group);
+      EchoRoom room;
+      room.notes = reuse;
+      if (reuse) room.spare = gen.Group({"2", "%7"});
       const int32_t wait = LengthTicks(gen.Pick<std::string>({"8", "16", "4", "32", "2^8"}));
       const std::string vol = gen.Pick<std::string>({"@v3", "v5"});
       ConversionFixture f;
       clsDelay d;
       d.DL = 1;
       d.colNote = group;
-      d.reuseNotes = reuse;
+      d.room = &room;
       d.DelayMake_Quantize(f.conv, wait, EchoVolume(vol));
       if (!f.errors().empty()) continue;  // no common eighth: left as it was
       ++compared;
