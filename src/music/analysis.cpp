@@ -127,7 +127,8 @@ TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t e
 enum class ArgumentKind : uint8_t { None, One, Length, Two };  // sType "0", "1", "1_2", "2"
 
 // What the parser needs to know of a row, worked out once instead of comparing texts per event.
-struct RowFacts {
+// Aligned so that a row is found by a shift of its number.
+struct alignas(32) RowFacts {
   SharedText command;  // as the events hold it
   ArgumentKind kind = ArgumentKind::None;
   TrackStateChange change;    // what ChangeTrackState does for it
@@ -233,10 +234,14 @@ class Cutter {
       model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
       const RowFacts& f = rows_[r];
-      stateOnly_[r] = f.changesState && !commandKept_[r] && !f.bareDropped &&
-                      (f.kind == ArgumentKind::None || f.kind == ArgumentKind::One);
+      const bool plainKind = f.kind == ArgumentKind::None || f.kind == ArgumentKind::One;
+      if (f.plainNote)
+        path_[r] = Path::kNote;
+      else if (f.changesState && !commandKept_[r] && !f.bareDropped && plainKind)
+        path_[r] = Path::kState;
+      else if (!f.changesState && !f.bareDropped && commandKept_[r] && (plainKind || f.lengthInStr))
+        path_[r] = Path::kCommand;
     }
-    fresh_.Init(track_);
   }
 
   // The events in the order of the recursive definition: head, the command, tail.
@@ -311,14 +316,20 @@ class Cutter {
       if (p > at) PlainText(at, p);
       // The argument, for all but the commands of two values, which are read again.
       const std::string_view a(t.data() + from, end - from);
-      if (f.plainNote)
-        MakeNote(Place(p), f.command, f.isNote, a);
-      else if (stateOnly_[row])
-        ChangeState(Place(p), Place(end), f, a);
-      else if (f.kind == ArgumentKind::Two)
-        Apply(CommandAt(row, p, t.size()));
-      else
-        Apply({Place(p), Place(end), Place(end), Place(end), row, true});
+      switch (path_[row]) {
+        case Path::kNote:
+          MakeNote(Place(p), f.command, f.isNote, a);
+          break;
+        case Path::kState:
+          ChangeState(Place(p), Place(end), f, a);
+          break;
+        case Path::kCommand:
+          MakeCommand(Place(p), f, a);
+          break;
+        default:
+          Apply(f.kind == ArgumentKind::Two ? CommandAt(row, p, t.size())
+                                            : Task{Place(p), Place(end), Place(end), Place(end), row, true});
+      }
       p = at = end;
     }
     if (at < t.size()) PlainText(at, t.size());
@@ -331,6 +342,7 @@ class Cutter {
     if (stale_) {
       fresh_.Init(track_);
       stale_ = false;
+      freshShort_ = fresh_.Trk.IsShort() && fresh_.Tempo.IsShort() && fresh_.l.IsShort() && fresh_.POR.IsShort();
     }
     return fresh_;
   }
@@ -407,12 +419,16 @@ class Cutter {
     if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
     if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f.command, f.isNote, a);
-    if (!commandKept_[task.row]) return;
+    if (commandKept_[task.row]) MakeCommand(task.lo, f, a);
+  }
+
+  // A command's event, named by its text, with its argument as its value or length.
+  [[gnu::always_inline]] void MakeCommand(uint32_t place, const RowFacts& f, std::string_view a) {
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
-    if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
-    e.str = f.command;
-    if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+    clsNote& e = MakeEvent(place);
+    if (f.kind == ArgumentKind::One) SetText(e.Val1, ArgumentText(a));
+    e.str.AssignShort(f.command);
+    if (f.kind == ArgumentKind::Length) SetText(e.Length, ArgumentText(a));
     if (f.bracket) parsed_.brackets.push_back(at);
     if (f.startMarker) parsed_.startMarker = at;
   }
@@ -434,10 +450,43 @@ class Cutter {
   // reads the text, where most events are notes.
   [[gnu::always_inline]] void MakeNote(uint32_t place, const SharedText& name, bool isNote, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
-    e.Note = name;
-    e.Length = length.text;
+    clsNote& e = MakeEvent(place);
+    e.Note.AssignShort(name);  // a command, and the event's own name is empty yet
+    SetText(e.Length, length.text);
     if (isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+  }
+
+  // A new event at `place` with the track's state, as Init makes it. When the texts Init sets are
+  // all short, it is made from their words: one check for the model instead of one per text.
+  [[gnu::always_inline]] clsNote& MakeEvent(uint32_t place) {
+    const clsNote& model = Fresh();
+    if (!freshShort_) [[unlikely]]
+      return *events_.emplace_back(track_.noteStore.MakeAt(place, model));
+    // The fields Init sets; the others keep their first values, as in the model.
+    static_assert(sizeof(clsNote) == 112, "a field of clsNote added: see whether Init sets it");
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place));
+    e.Trk.AssignShort(model.Trk);
+    e.Tempo.AssignShort(model.Tempo);
+    e.l.AssignShort(model.l);
+    e.POR.AssignShort(model.POR);
+    e.Oct = model.Oct;
+    e.Q = model.Q;
+    e.v = model.v;
+    e.VR = model.VR;
+    e.E = model.E;
+    e.d = model.d;
+    e.EN = model.EN;
+    e.EP = model.EP;
+    e.MP = model.MP;
+    e.DL = model.DL;
+    return e;
+  }
+  // A text of a new event, empty until now, set to `text`.
+  static void SetText(SharedText& field, const SharedText& text) {
+    if (text.IsShort()) [[likely]]
+      field.AssignShort(text);
+    else
+      field = text;
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
@@ -513,10 +562,13 @@ class Cutter {
   MessageText message_;  // where a state change puts its message
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
-  // Per row, whether its command only changes the state, making no event in this track.
-  std::array<bool, CommandTable.size()> stateOnly_{};
-  clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
-  bool stale_ = false;  // the state changed since fresh_ was made
+  // Per row, how the left-to-right loop deals with its command: a note; a state change that makes
+  // no event in this track; an event of the command alone, which changes no state; or as Apply.
+  enum class Path : uint8_t { kApply, kNote, kState, kCommand };
+  std::array<Path, CommandTable.size()> path_{};
+  clsNote fresh_;            // an event as Init makes it from the track's state, once Fresh() has seen to it
+  bool stale_ = true;        // the state changed since fresh_ was made
+  bool freshShort_ = false;  // whether the texts Init sets in fresh_ are all short
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
   RecentArgument longArgument_;
   bool defaultLengthKnown_ = false;

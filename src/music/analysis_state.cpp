@@ -26,26 +26,24 @@ std::optional<int64_t> WholeInteger(std::string_view a) {
   return a[0] == '-' ? -value : value;
 }
 
+// The message of an argument that Argument16 cannot take, made apart from it: it is rare.
+[[gnu::noinline]] MessageText UnusableArgument(MessageId id, std::string_view command, std::string_view a) {
+  return {id, {std::string(command).append(a)}};
+}
+
 // The argument plus `offset` as a 16-bit number. An argument that is no number or whose value does
 // not fit gets a message with the command text; an empty one only when `reportEmpty`, since a
 // command whose event stays in the track ("D" of an unknown "SDOF") writes its text back unchanged.
 std::optional<int16_t> Argument16(MessageText& message, std::string_view command, std::string_view a, int64_t offset,
                                   bool reportEmpty = true) {
-  const auto text = [&] { return std::string(command).append(a); };
-  if (a.empty()) {
-    if (reportEmpty) message = {MessageId::NotANumber, {text()}};
-    return std::nullopt;
-  }
-  auto value = WholeInteger(a);
-  if (!value) {
-    message = {MessageId::NotANumber, {text()}};
-    return std::nullopt;
-  }
-  if (!Fits16(*value + offset)) {
-    message = {MessageId::NumberOutOfRange, {text()}};
-    return std::nullopt;
-  }
-  return static_cast<int16_t>(*value + offset);
+  const std::optional<int64_t> value = a.empty() ? std::nullopt : WholeInteger(a);
+  if (value && Fits16(*value + offset)) [[likely]]
+    return static_cast<int16_t>(*value + offset);
+  if (value)
+    message = UnusableArgument(MessageId::NumberOutOfRange, command, a);
+  else if (!a.empty() || reportEmpty)
+    message = UnusableArgument(MessageId::NotANumber, command, a);
+  return std::nullopt;
 }
 
 void Set(int16_t& field, std::optional<int16_t> value) {
