@@ -8,7 +8,9 @@
 #include "app/driver.h"
 #include "core/track_work.h"
 #include "defs/registry.h"
+#include "effects/echo.h"
 #include "effects/portamento.h"
+#include "effects/tie_merge.h"
 #include "music/command_table.h"
 #include "source/read_source_stage.h"
 
@@ -247,15 +249,20 @@ class TrackStages {
   void Finish(Conversion& trackConv, size_t i) {
     clsTrack& track = conv_.Tracks[i];
     const Settings& s = conv_.settings();
-    glides_[i].CloseUp();
     const bool asWritten = !Rebuilt(i);
+    // The events that the effects take out of a rebuilt track hold the echo's joined notes. A
+    // track kept as written tells its changes by the events' addresses: none is taken there.
+    EchoRoom room;
+    room.notes = !asWritten;
+    NoteList* emptied = asWritten ? nullptr : &room.spare;
+    glides_[i].CloseUp(emptied);
     NoteList& before = before_[i];
     // Joined ties do not count: the downstream compiler joins "&" ties itself.
     const clsNote* lost = asWritten ? FirstChanged(track.colNote, before) : nullptr;
     if (s.Delay == 1) {
-      track.Merge(trackConv);
+      MergeTies(track, emptied);
       if (asWritten && !lost) before = track.colNote;
-      track.Delay(trackConv);
+      DelayTrack(trackConv, track, std::move(room));
       if (asWritten && !lost) lost = FirstChanged(track.colNote, before);
     }
     if (!asWritten) {

@@ -76,6 +76,9 @@ class SharedText {
   // other text has.
   uint64_t Key() const { return IsInline() ? word_ : std::hash<std::string_view>{}(text()); }
   bool IsShort() const { return IsInline(); }
+  // Assigns a short text to one that is short too, which is the word alone: for hot paths that
+  // have made sure of both, and so need not ask again for each text.
+  void AssignShort(const SharedText& text) { word_ = text.word_; }
 
   // A short text and a long one never hold the same characters, so equal words decide at once.
   friend bool operator==(const SharedText& a, const SharedText& b) {

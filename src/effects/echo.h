@@ -32,6 +32,17 @@ struct EchoSetting {
 // What the groups of one track share (effects/echo_steps.h).
 struct EchoMemo;
 
+// Events that a track's echo may fill with its joined notes instead of making new ones.
+struct EchoRoom {
+  // The notes of a group may become its joined notes themselves, and those that do not are spare
+  // once the group is rewritten: for a caller that reads the events afterwards only through the
+  // track's new list.
+  bool notes = false;
+  // Events that no list holds any more (those the glides and the tie merge emptied). A joined note
+  // in such an event keeps that event's place in the store: no later message speaks of a note.
+  NoteList spare;
+};
+
 struct clsDelay {
   // 1-based positions in the track's event list; 32-bit so that long tracks cannot wrap them.
   int32_t iStart = 0;
@@ -44,6 +55,8 @@ struct clsDelay {
   EventStore noteStore;
   // The track's memo; one of the group's own when none is given.
   EchoMemo* memo = nullptr;
+  // Where joined notes may go instead of new events; none: every one is a new event.
+  EchoRoom* room = nullptr;
 
   clsDelay();
   ~clsDelay();
@@ -60,6 +73,9 @@ struct clsDelay {
  private:
   std::unique_ptr<EchoMemo> ownMemo_;
 };
+// clsTrack::Delay, filling `room` before it makes new events (Delay gives it none).
+void DelayTrack(Conversion& conv, clsTrack& track, EchoRoom room);
+
 // The volume SetVol gives for a volume text, or nothing when the text leaves the volume alone.
 std::optional<int16_t> EchoVolume(const std::string& strVol);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <optional>
 
@@ -112,9 +113,70 @@ void clsDelay::DelayMake(Conversion& conv, const EchoSetting& s) {
   }
 }
 
+namespace {
+
+// The track's list rewritten where it lies: its events move to the end of its room and the new
+// list grows from the front, so that the echo takes no second list of the whole track. Only when
+// the joined notes outgrow the room does the list move to a larger one.
+class ListInPlace {
+ public:
+  explicit ListInPlace(NoteList& list) : list_(list) {
+    const size_t count = list.size();
+    const size_t room = std::max(list.capacity(), count + count / 4 + 16);
+    list_.resize(room);
+    read_ = room - count;
+    std::move_backward(list_.data(), list_.data() + count, list_.data() + room);
+  }
+  // A rewrite cut short by a failure leaves the events not read after those written.
+  ~ListInPlace() {
+    Keep(UnreadCount());
+    list_.resize(written_);
+  }
+  ListInPlace(const ListInPlace&) = delete;
+  ListInPlace& operator=(const ListInPlace&) = delete;
+
+  // The events not read yet.
+  const NotePtr* Unread() const { return list_.data() + read_; }
+  size_t UnreadCount() const { return list_.size() - read_; }
+  // The next `n` unread events stay as they are.
+  void Keep(size_t n) {
+    NotePtr* data = list_.data();
+    std::move(data + read_, data + read_ + n, data + written_);
+    written_ += n;
+    read_ += n;
+  }
+  // The next `n` unread events are taken away, for Put to write what takes their place.
+  void Take(size_t n) { read_ += n; }
+  void Put(const NoteList& events) {
+    if (written_ + events.size() > read_) Grow(events.size());
+    std::copy(events.begin(), events.end(), list_.data() + written_);
+    written_ += events.size();
+  }
+
+ private:
+  void Grow(size_t more) {
+    const size_t unread = UnreadCount();
+    const size_t need = written_ + more + unread;
+    NoteList larger(need + need / 4);
+    std::copy_n(list_.data(), written_, larger.data());
+    std::copy_n(list_.data() + read_, unread, larger.data() + larger.size() - unread);
+    read_ = larger.size() - unread;
+    list_.swap(larger);
+  }
+
+  NoteList& list_;
+  size_t written_ = 0;  // the new list is list_[0, written_)
+  size_t read_ = 0;     // the events still to read are list_[read_, end)
+};
+
+}  // namespace
+
+void clsTrack::Delay(Conversion& conv) { DelayTrack(conv, *this, {}); }
+
 // Groups are maximal runs of events under one echo number other than 255, rewritten in order.
 // A track without events is left as it is.
-void clsTrack::Delay(Conversion& conv) {
+void DelayTrack(Conversion& conv, clsTrack& track, EchoRoom room) {
+  NoteList& colNote = track.colNote;
   if (colNote.empty()) return;
   std::vector<EchoSetting> settings;  // read once per echo number
   auto settingOf = [&](int16_t DL) -> const EchoSetting& {
@@ -126,34 +188,32 @@ void clsTrack::Delay(Conversion& conv) {
   EchoMemo memo;
   // One group at a time, its lists reused by the next; the joined notes go to the track's store.
   clsDelay group;
-  group.store = &noteStore;
+  group.store = &track.noteStore;
   group.memo = &memo;
-  NoteList rebuilt;
-  rebuilt.reserve(colNote.size());
-  for (size_t i = 0; i < colNote.size();) {
-    const int16_t dl = colNote[i]->DL;
-    size_t end = i + 1;
-    const size_t count = colNote.size();
+  group.room = &room;
+  ListInPlace list(colNote);
+  size_t position = 0;  // of the first unread event in the track's list
+  while (const size_t count = list.UnreadCount()) {
+    const NotePtr* events = list.Unread();
+    const int16_t dl = events[0]->DL;
+    size_t end = 1;
     for (; end < count; ++end) {
-      PrefetchEvent(colNote.data(), count, end + kPrefetchDistance);
-      if (colNote[end]->DL != dl) break;
+      PrefetchEvent(events, count, end + kPrefetchDistance);
+      if (events[end]->DL != dl) break;
     }
-    const auto first = std::make_move_iterator(colNote.begin() + static_cast<std::ptrdiff_t>(i));
-    const auto last = std::make_move_iterator(colNote.begin() + static_cast<std::ptrdiff_t>(end));
     if (dl == 255) {
-      rebuilt.insert(rebuilt.end(), first, last);
+      list.Keep(end);
     } else {
-      group.iStart = static_cast<int32_t>(i + 1);
-      group.iEnd = static_cast<int32_t>(end);
+      group.iStart = static_cast<int32_t>(position + 1);
+      group.iEnd = static_cast<int32_t>(position + end);
       group.DL = dl;
-      group.colNote.assign(first, last);
+      group.colNote.assign(events, events + end);
+      list.Take(end);
       group.DelayMake(conv, settingOf(dl));
-      rebuilt.insert(rebuilt.end(), std::make_move_iterator(group.colNote.begin()),
-                     std::make_move_iterator(group.colNote.end()));
+      list.Put(group.colNote);
     }
-    i = end;
+    position += end;
   }
-  colNote = std::move(rebuilt);
 }
 
 }  // namespace vivivav

@@ -22,7 +22,7 @@ void MelodyRuns(const std::vector<EchoNote>& notes, StepRuns& melody) {
   melody.clear();
   melody.reserve(2 * notes.size());
   for (const auto& A : notes) {
-    const clsNote& n = *A.note;
+    clsNote& n = *A.note;
     const bool rest = n.Note == "r";
     StepRun run{&n, &n, n.v, n.index, static_cast<int16_t>(rest ? 1 : 0), A.id, A.sounding};
     if (rest && !melody.empty()) {
@@ -71,10 +71,17 @@ void TakeEcho(StepRun& step, const StepRun& echo, std::optional<int16_t> echoVol
 
 bool SamePitch(const clsNote* a, const clsNote* b) { return a == b || (a->Note == b->Note && a->Oct == b->Oct); }
 
-NotePtr JoinedNote(EventStore& store, const StepRun& last, int64_t steps, int32_t unit, EchoLengthTexts& lengths) {
+// The joined note of `steps` steps of `last`, in `slot` when one is given (its event `src`
+// itself, or an event no one reads), else in a new event of the store.
+NotePtr JoinedNote(EventStore& store, NotePtr slot, const StepRun& last, int64_t steps, int32_t unit,
+                   EchoLengthTexts& lengths) {
   // As Copyto makes a copy into a new event: every field but the working ones (positions,
   // LoopOut), which a new event has fresh. Copied whole, the record needs no field by field.
-  NotePtr note = store.Make(*last.src);
+  NotePtr note = slot;
+  if (!note)
+    note = store.Make(*last.src);
+  else if (note != last.src)
+    *note = *last.src;
   note->LoopOut = 0;
   note->MeasSt = note->MeasEd = note->MeasEnd = note->PosSt = note->PosEd = 0;
   note->Note = last.pitch->Note;
@@ -125,8 +132,11 @@ class GroupOutput {
 // pitch, volume and event are.
 class StepJoiner {
  public:
-  StepJoiner(EventStore& store, GroupOutput& out, int32_t unit, EchoLengthTexts& lengths)
-      : store_(store), out_(out), unit_(unit), lengths_(lengths) {}
+  StepJoiner(EventStore& store, GroupOutput& out, int32_t unit, EchoLengthTexts& lengths, EchoRoom* room,
+             NoteList& reused)
+      : store_(store), out_(out), unit_(unit), lengths_(lengths), room_(room), reused_(reused) {
+    reused_.clear();
+  }
   void Add(const StepRun& piece, int64_t count) {
     if (open_ && !(piece.v == last_.v && piece.id == last_.id && SamePitch(piece.pitch, last_.pitch))) Flush();
     last_ = piece;
@@ -135,20 +145,50 @@ class StepJoiner {
   }
   void Flush() {
     if (!open_) return;
-    out_.Place(last_.id, JoinedNote(store_, last_, steps_, unit_, lengths_));
+    out_.Place(last_.id, JoinedNote(store_, Slot(), last_, steps_, unit_, lengths_));
     steps_ = 0;
     open_ = false;
   }
 
  private:
+  // Where the joined note goes when it need not be a new event. The event it is made from can
+  // hold it: a later joined note of that event copies it again, which gives the same note, for
+  // what a joined note changes each sets anew. But steps read an event's pitch (the echo's pitch
+  // is an earlier event's), so only a note of its own pitch takes its event's place. Joined notes
+  // come in the order of their events.
+  NotePtr Slot() {
+    if (!room_) return nullptr;
+    if (room_->notes && (reused_.empty() || reused_.back() != last_.src) && SamePitch(last_.pitch, last_.src)) {
+      reused_.push_back(last_.src);
+      return last_.src;
+    }
+    if (room_->spare.empty()) return nullptr;
+    const NotePtr spare = room_->spare.back();
+    room_->spare.pop_back();
+    return spare;
+  }
+
   EventStore& store_;
   GroupOutput& out_;
   int32_t unit_;
   EchoLengthTexts& lengths_;
+  EchoRoom* room_;
+  NoteList& reused_;
   bool open_ = false;
   StepRun last_;
   int64_t steps_ = 0;
 };
+
+// The notes of a rewritten group that did not become joined notes: no list holds them now.
+void SpareUnused(const std::vector<EchoNote>& notes, const NoteList& reused, NoteList& spare) {
+  size_t r = 0;  // reused notes are in the order of the group's
+  for (const EchoNote& A : notes) {
+    if (r < reused.size() && reused[r] == A.note)
+      ++r;
+    else
+      spare.push_back(A.note);
+  }
+}
 
 // The melody's steps with the silent ones filled from the echo, joined as they come.
 void FillAndJoin(const StepRuns& melody, int64_t waitSteps, std::optional<int16_t> echoVolume, StepJoiner& join) {
@@ -219,11 +259,12 @@ void RewriteEchoGroup(clsDelay& group, const std::vector<EchoNote>& notes, int32
   if (melody.empty()) return;
   // A silent run is split where an echo run ends: at most one more piece per run, and one for the wait.
   GroupOutput out(group.colNote, memo.rewritten, 2 * melody.size() + 1);
-  StepJoiner join(group.Store(), out, unit, memo.lengths);
+  StepJoiner join(group.Store(), out, unit, memo.lengths, group.room, memo.reused);
   FillAndJoin(melody, waitSteps, echoVolume, join);
   join.Flush();
   out.Finish();
   group.colNote.swap(memo.rewritten);
+  if (group.room && group.room->notes) SpareUnused(notes, memo.reused, group.room->spare);
 }
 
 bool HasNoteWithoutLength(const std::vector<EchoNote>& notes) {

@@ -26,7 +26,7 @@ struct EchoNote {
 // and Upd. `id` is the group position of the event the steps belong to; it is what `index` says,
 // kept in 32 bits so that a group of any size keeps its events apart.
 struct StepRun {
-  const clsNote* src = nullptr;
+  clsNote* src = nullptr;
   const clsNote* pitch = nullptr;
   int16_t v = 0;
   int16_t index = 0;
@@ -72,6 +72,7 @@ struct EchoMemo {
   std::vector<EchoNote> notes;
   std::vector<StepRun> melody;
   NoteList rewritten;
+  NoteList reused;  // the group's notes that became joined notes, in order
 };
 
 // The note events of the group with their positions and ticks, in the memo's list; changes nothing.

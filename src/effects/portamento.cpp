@@ -238,8 +238,14 @@ void TrackGlides::TakeBackFrom(size_t first) {
   kept_ = first > 0;
 }
 
-void TrackGlides::CloseUp() {
+void TrackGlides::CloseUp(NoteList* emptied) {
   if (kept_) CloseUpEmptied(track_->colNote);
+  if (kept_ && emptied) {
+    for (const Joined& g : joined_) {
+      emptied->push_back(g.markerEvent);
+      emptied->push_back(g.targetEvent);
+    }
+  }
   std::vector<Joined>().swap(joined_);
   std::vector<Said>().swap(messages_);
   kept_ = false;

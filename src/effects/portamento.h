@@ -27,8 +27,9 @@ class TrackGlides {
   // as Portament would have in between. Where the registry has no room for a glide, that glide
   // and every one joined after it are taken back, and the messages after it are never said.
   void Number(Conversion& conv);
-  // Closes up the places the kept glides emptied and lets go of what was held for Number.
-  void CloseUp();
+  // Closes up the places the kept glides emptied and lets go of what was held for Number. The
+  // emptied events are added to `emptied` when one is given.
+  void CloseUp(NoteList* emptied = nullptr);
 
  private:
   // One joined glide and what it changed, to give it its number or take it back.

@@ -1,3 +1,5 @@
+#include "effects/tie_merge.h"
+
 #include "core/conversion.h"
 #include "core/event_prefetch.h"
 #include "core/note.h"
@@ -7,7 +9,10 @@ namespace vivivav {
 
 // A tie marker with no neighbour on one side, or between notes that differ, stays as it is:
 // it then reaches the output unchanged, as any other tie the merge cannot join.
-void clsTrack::Merge(Conversion&) {
+void clsTrack::Merge(Conversion&) { MergeTies(*this, nullptr); }
+
+void MergeTies(clsTrack& track, NoteList* emptied) {
+  NoteList& colNote = track.colNote;
   // A marker's text is one word to compare.
   const SharedText marker("&");
   std::vector<uint32_t> markers;
@@ -26,6 +31,10 @@ void clsTrack::Merge(Conversion&) {
     if (k == 0 || next == colNote.size() || !colNote[next]->CheckNote(*colNote[k - 1])) continue;
     clsNote& P = *colNote[k - 1];
     P.Length = P.Length + "^" + colNote[next]->OutLen();
+    if (emptied) {
+      emptied->push_back(colNote[next]);
+      emptied->push_back(colNote[k]);
+    }
     colNote[next] = nullptr;
     colNote[k] = nullptr;
     joined = true;

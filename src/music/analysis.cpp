@@ -127,7 +127,8 @@ TwoArguments ReadTwoArgumentsAt(std::string_view t, size_t p, size_t n, size_t e
 enum class ArgumentKind : uint8_t { None, One, Length, Two };  // sType "0", "1", "1_2", "2"
 
 // What the parser needs to know of a row, worked out once instead of comparing texts per event.
-struct RowFacts {
+// Aligned so that a row is found by a shift of its number.
+struct alignas(32) RowFacts {
   SharedText command;  // as the events hold it
   ArgumentKind kind = ArgumentKind::None;
   TrackStateChange change;    // what ChangeTrackState does for it
@@ -201,6 +202,27 @@ uint32_t Place(T p) {
   return static_cast<uint32_t>(p);
 }
 
+// The parser's running state of a track, kept to start over with.
+class SavedState {
+ public:
+  explicit SavedState(const clsTrack& t) : tempo_(t.Tempo), l_(t.l), por_(t.POR) {
+    for (size_t i = 0; i < kNumbers.size(); ++i) numbers_[i] = t.*kNumbers[i];
+  }
+  void RestoreTo(clsTrack& t) const {
+    t.Tempo = tempo_;
+    t.l = l_;
+    t.POR = por_;
+    for (size_t i = 0; i < kNumbers.size(); ++i) t.*kNumbers[i] = numbers_[i];
+  }
+
+ private:
+  static constexpr std::array<int16_t clsTrack::*, 10> kNumbers = {
+      &clsTrack::Oct, &clsTrack::Q,  &clsTrack::v,  &clsTrack::VR, &clsTrack::E,
+      &clsTrack::d,   &clsTrack::EN, &clsTrack::EP, &clsTrack::MP, &clsTrack::DL};
+  SharedText tempo_, l_, por_;
+  std::array<int16_t, kNumbers.size()> numbers_{};
+};
+
 class Cutter {
  public:
   Cutter(Conversion& conv, clsTrack& track, std::string_view text) : conv_(conv), track_(track), text_(text) {
@@ -212,30 +234,42 @@ class Cutter {
       model.str = rows_[r].command;
       commandKept_[r] = model.HasText();
       const RowFacts& f = rows_[r];
-      stateOnly_[r] = f.changesState && !commandKept_[r] && !f.bareDropped &&
-                      (f.kind == ArgumentKind::None || f.kind == ArgumentKind::One);
+      const bool plainKind = f.kind == ArgumentKind::None || f.kind == ArgumentKind::One;
+      if (f.plainNote)
+        path_[r] = Path::kNote;
+      else if (f.changesState && !commandKept_[r] && !f.bareDropped && plainKind)
+        path_[r] = Path::kState;
+      else if (!f.changesState && !f.bareDropped && commandKept_[r] && (plainKind || f.lengthInStr))
+        path_[r] = Path::kCommand;
     }
-    fresh_.Init(track_);
   }
 
   // The events in the order of the recursive definition: head, the command, tail.
   ParsedText Run() {
-    if (ReadLeftToRight()) {
-      ApplyInOrder();
-      return std::move(parsed_);
-    }
-    commands_ = {};
-    index_.emplace(text_);
-    events_.reserve(index_->Occurrences() + 1);  // at most one event per command and one between
-    Cut(0, text_.size(), 0);
-    while (!stack_.empty()) {
-      const Task task = stack_.back();
-      stack_.pop_back();
-      if (task.apply) {
-        Apply(task);
-      } else {
-        Cut(task.lo, task.hi, task.row);
+    const SavedState start(track_);
+    if (!ReadLeftToRight()) {
+      // Start over with the state and the events as they were.
+      start.RestoreTo(track_);
+      stale_ = true;
+      parsed_ = {};
+      messages_.clear();
+      index_.emplace(text_);
+      events_.reserve(index_->Occurrences() + 1);  // at most one event per command and one between
+      Cut(0, text_.size(), 0);
+      while (!stack_.empty()) {
+        const Task task = stack_.back();
+        stack_.pop_back();
+        if (task.apply) {
+          Apply(task);
+        } else {
+          Cut(task.lo, task.hi, task.row);
+        }
       }
+    }
+    for (const StateMessage& m : messages_) {
+      conv_.SetHereText(m.lo, m.hi - m.lo);
+      conv_.Report(m.text);
+      conv_.hereInText = false;
     }
     return std::move(parsed_);
   }
@@ -245,65 +279,61 @@ class Cutter {
   // and nothing inside its own text or its arguments starts a row before it. Then every piece
   // the cutting makes ends where a command starts, its first row is one of these commands, and
   // that command's arguments end where they end when read to the end of the text. So the
-  // commands are found from left to right, with no index and no splits; a text where some
-  // command holds an earlier row is cut by the recursive definition instead. Nothing is applied
-  // before the whole text has been read, so that either way the state changes and messages
+  // commands are found and applied from left to right, with no index and no splits; a text where
+  // some command holds an earlier row is cut by the recursive definition instead, from the start
+  // again. The messages of the state changes wait until the text is cut, so that either way they
   // come once, in order.
-  bool ReadLeftToRight() {
-    if (text_.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
+  // Apart from the rest of Run, and with what it reads of the members in locals: the loop keeps
+  // them in registers then, since the events it writes might otherwise overlap them.
+  [[gnu::noinline]] bool ReadLeftToRight() {
+    const std::string_view t = text_;
+    if (t.size() >= static_cast<uint32_t>(-1)) return false;  // the index says why
     const CommandPatterns& patterns = CommandPatterns::Get();
-    commands_.reserve(text_.size() / 2 + 1);
-    size_t texts = 0;  // pieces of plain text between the commands
-    bool inText = false;
-    for (size_t p = 0; p < text_.size();) {
-      const uint8_t row = patterns.FirstRowAt(text_, p);
+    const RowFacts* const rows = rows_.data();
+    events_.reserve(t.size() / 2 + 1);  // nearly every event takes two characters or more
+    size_t at = 0;                      // where the plain text since the last command starts
+    for (size_t p = 0; p < t.size();) {
+      const uint8_t row = patterns.FirstRowAt(t, p);
       if (row == CommandPatterns::kNoCommand) {
-        texts += inText ? 0 : 1;
-        inText = true;
         ++p;
         continue;
       }
-      inText = false;
-      const RowFacts& f = rows_[row];
-      size_t end = p + f.size;
+      const RowFacts& f = rows[row];
+      const size_t from = p + f.size;  // where the argument starts
+      size_t end = from;
       bool lookInside = f.earlierInside;
       if (f.kind == ArgumentKind::One || f.kind == ArgumentKind::Length) {
         bool hex;
-        end = OneArgumentEnd(text_, end, text_.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
+        end = OneArgumentEnd(t, from, t.size(), f.kind == ArgumentKind::Length ? 1 : 0, hex);
         lookInside = lookInside || hex;  // "a" to "f" are notes
       } else if (f.kind == ArgumentKind::Two) {
-        end = CommandAt(row, p, text_.size()).hi;
+        end = CommandAt(row, p, t.size()).hi;
         lookInside = true;
       }
       if (lookInside)
         for (size_t q = p + 1; q < end; ++q)
-          if (patterns.FirstRowAt(text_, q) < row) return false;
-      commands_.push_back({Place(p), Place(end), row});
-      p = end;
-    }
-    events_.reserve(commands_.size() + texts);
-    return true;
-  }
-
-  // The commands read from left to right applied, with the plain text between them.
-  void ApplyInOrder() {
-    uint32_t at = 0;
-    for (const Command& c : commands_) {
-      if (c.lo > at) PlainText(at, c.lo);
-      const RowFacts& f = rows_[c.row];
+          if (patterns.FirstRowAt(t, q) < row) return false;
+      if (p > at) PlainText(at, p);
       // The argument, for all but the commands of two values, which are read again.
-      const std::string_view a(text_.data() + c.lo + f.size, c.hi - c.lo - f.size);
-      if (f.plainNote)
-        MakeNote(c.lo, f, a);
-      else if (stateOnly_[c.row])
-        ChangeState(c.lo, c.hi, f, a);
-      else if (f.kind == ArgumentKind::Two)
-        Apply(CommandAt(c.row, c.lo, text_.size()));
-      else
-        Apply({c.lo, c.hi, c.hi, c.hi, c.row, true});
-      at = c.hi;
+      const std::string_view a(t.data() + from, end - from);
+      switch (path_[row]) {
+        case Path::kNote:
+          MakeNote(Place(p), f.command, f.isNote, a);
+          break;
+        case Path::kState:
+          ChangeState(Place(p), Place(end), f, a);
+          break;
+        case Path::kCommand:
+          MakeCommand(Place(p), f, a);
+          break;
+        default:
+          Apply(f.kind == ArgumentKind::Two ? CommandAt(row, p, t.size())
+                                            : Task{Place(p), Place(end), Place(end), Place(end), row, true});
+      }
+      p = at = end;
     }
-    if (at < text_.size()) PlainText(at, text_.size());
+    if (at < t.size()) PlainText(at, t.size());
+    return true;
   }
 
   // An event as Init makes it from the track's state now. Made again only when an event is
@@ -312,6 +342,7 @@ class Cutter {
     if (stale_) {
       fresh_.Init(track_);
       stale_ = false;
+      freshShort_ = fresh_.Trk.IsShort() && fresh_.Tempo.IsShort() && fresh_.l.IsShort() && fresh_.POR.IsShort();
     }
     return fresh_;
   }
@@ -367,7 +398,7 @@ class Cutter {
     const RowFacts& f = rows_[task.row];
     const size_t firstFrom = task.lo + f.size;
     const std::string_view a = ArgumentOf(task, f);
-    if (f.plainNote) return MakeNote(task.lo, f, a);
+    if (f.plainNote) return MakeNote(task.lo, f.command, f.isNote, a);
     if (f.kind == ArgumentKind::Two) {
       clsNote e = Fresh();
       if (f.noteTwo) {
@@ -387,22 +418,26 @@ class Cutter {
     if (f.bareDropped && a.empty()) return;  // a bare "@" is dropped
     if (f.changesState) ChangeState(task.lo, task.hi, f, a);
     // A note always has text; whether a command has is known per row. Either is made in place.
-    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f, a);
-    if (!commandKept_[task.row]) return;
+    if (f.kind == ArgumentKind::Length && !f.lengthInStr) return MakeNote(task.lo, f.command, f.isNote, a);
+    if (commandKept_[task.row]) MakeCommand(task.lo, f, a);
+  }
+
+  // A command's event, named by its text, with its argument as its value or length.
+  [[gnu::always_inline]] void MakeCommand(uint32_t place, const RowFacts& f, std::string_view a) {
     const size_t at = events_.size();
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(task.lo, Fresh()));
-    if (f.kind == ArgumentKind::One) e.Val1 = ArgumentText(a);
-    e.str = f.command;
-    if (f.kind == ArgumentKind::Length) e.Length = ArgumentText(a);
+    clsNote& e = MakeEvent(place);
+    if (f.kind == ArgumentKind::One) SetText(e.Val1, ArgumentText(a));
+    e.str.AssignShort(f.command);
+    if (f.kind == ArgumentKind::Length) SetText(e.Length, ArgumentText(a));
     if (f.bracket) parsed_.brackets.push_back(at);
     if (f.startMarker) parsed_.startMarker = at;
   }
 
-  // The state change of the command at [lo, hi) with its argument `a`, messages placed there.
+  // The state change of the command at [lo, hi) with its argument `a`; its message, placed
+  // there, waits in messages_.
   void ChangeState(uint32_t lo, uint32_t hi, const RowFacts& f, std::string_view a) {
-    conv_.SetHereText(lo, hi - lo);
-    ChangeTrackState(conv_, track_, f.change, f.command, a);
-    conv_.hereInText = false;
+    if (ChangeTrackStateQuietly(track_, f.change, f.command, a, message_)) [[unlikely]]
+      messages_.push_back({std::move(message_), lo, hi});
     stale_ = true;
   }
 
@@ -411,13 +446,47 @@ class Cutter {
     return {text_.data() + task.lo + f.size, task.firstTo - task.lo - f.size};
   }
 
-  // A note event, named by its command, with the argument `a` as its length.
-  void MakeNote(uint32_t place, const RowFacts& f, std::string_view a) {
+  // A note event, named by its command, with the argument `a` as its length. Made in the loop that
+  // reads the text, where most events are notes.
+  [[gnu::always_inline]] void MakeNote(uint32_t place, const SharedText& name, bool isNote, std::string_view a) {
     RecentArgument& length = ArgumentSlot(a);
-    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place, Fresh()));
-    e.Note = f.command;
-    e.Length = length.text;
-    if (f.isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+    clsNote& e = MakeEvent(place);
+    e.Note.AssignShort(name);  // a command, and the event's own name is empty yet
+    SetText(e.Length, length.text);
+    if (isNote && !DefinedLength(e, a, length)) parsed_.undefinedLengths.push_back(events_.size() - 1);
+  }
+
+  // A new event at `place` with the track's state, as Init makes it. When the texts Init sets are
+  // all short, it is made from their words: one check for the model instead of one per text.
+  [[gnu::always_inline]] clsNote& MakeEvent(uint32_t place) {
+    const clsNote& model = Fresh();
+    if (!freshShort_) [[unlikely]]
+      return *events_.emplace_back(track_.noteStore.MakeAt(place, model));
+    // The fields Init sets; the others keep their first values, as in the model.
+    static_assert(sizeof(clsNote) == 112, "a field of clsNote added: see whether Init sets it");
+    clsNote& e = *events_.emplace_back(track_.noteStore.MakeAt(place));
+    e.Trk.AssignShort(model.Trk);
+    e.Tempo.AssignShort(model.Tempo);
+    e.l.AssignShort(model.l);
+    e.POR.AssignShort(model.POR);
+    e.Oct = model.Oct;
+    e.Q = model.Q;
+    e.v = model.v;
+    e.VR = model.VR;
+    e.E = model.E;
+    e.d = model.d;
+    e.EN = model.EN;
+    e.EP = model.EP;
+    e.MP = model.MP;
+    e.DL = model.DL;
+    return e;
+  }
+  // A text of a new event, empty until now, set to `text`.
+  static void SetText(SharedText& field, const SharedText& text) {
+    if (text.IsShort()) [[likely]]
+      field.AssignShort(text);
+    else
+      field = text;
   }
 
   // Notes whose length rounds to nothing are remembered for the message, which comes once the
@@ -484,18 +553,22 @@ class Cutter {
   clsTrack& track_;
   std::string_view text_;
   const AllRowFacts& rows_ = Rows();
-  // A command as read from left to right: its place and the end of its arguments.
-  struct Command {
+  // A message of a state change with the place of its command, [lo, hi) of the text.
+  struct StateMessage {
+    MessageText text;
     uint32_t lo, hi;
-    uint8_t row;
   };
-  std::vector<Command> commands_;
+  std::vector<StateMessage> messages_;
+  MessageText message_;  // where a state change puts its message
   std::optional<CommandIndex> index_;
   std::array<bool, CommandTable.size()> commandKept_{};
-  // Per row, whether its command only changes the state, making no event in this track.
-  std::array<bool, CommandTable.size()> stateOnly_{};
-  clsNote fresh_;       // an event as Init makes it from the track's state, once Fresh() has seen to it
-  bool stale_ = false;  // the state changed since fresh_ was made
+  // Per row, how the left-to-right loop deals with its command: a note; a state change that makes
+  // no event in this track; an event of the command alone, which changes no state; or as Apply.
+  enum class Path : uint8_t { kApply, kNote, kState, kCommand };
+  std::array<Path, CommandTable.size()> path_{};
+  clsNote fresh_;            // an event as Init makes it from the track's state, once Fresh() has seen to it
+  bool stale_ = true;        // the state changed since fresh_ was made
+  bool freshShort_ = false;  // whether the texts Init sets in fresh_ are all short
   std::array<RecentArgument, 64> recent_{};  // as many as the top 6 bits of a hash tell apart
   RecentArgument longArgument_;
   bool defaultLengthKnown_ = false;

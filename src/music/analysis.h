@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/message_catalog.h"
 #include "core/note.h"
 
 namespace vivivav {
@@ -51,6 +52,10 @@ struct TrackStateChange {
 TrackStateChange FindTrackStateChange(std::string_view command);
 void ChangeTrackState(Conversion& conv, clsTrack& track, TrackStateChange change, std::string_view command,
                       std::string_view argument);
+// The same change, which puts its message into `message` instead of reporting it and tells
+// whether there is one.
+bool ChangeTrackStateQuietly(clsTrack& track, TrackStateChange change, std::string_view command,
+                             std::string_view argument, MessageText& message);
 
 // Tuplets resolved into member lengths; a tuplet that cannot be shared out exactly, a nested one
 // and an unclosed "{" stay as written, with a message. `brackets` are the positions of the "{"

@@ -26,26 +26,24 @@ std::optional<int64_t> WholeInteger(std::string_view a) {
   return a[0] == '-' ? -value : value;
 }
 
+// The message of an argument that Argument16 cannot take, made apart from it: it is rare.
+[[gnu::noinline]] MessageText UnusableArgument(MessageId id, std::string_view command, std::string_view a) {
+  return {id, {std::string(command).append(a)}};
+}
+
 // The argument plus `offset` as a 16-bit number. An argument that is no number or whose value does
-// not fit is reported with the command text; an empty one only when `reportEmpty`, since a command
-// whose event stays in the track ("D" of an unknown "SDOF") writes its text back unchanged.
-std::optional<int16_t> Argument16(Conversion& conv, std::string_view command, std::string_view a, int64_t offset,
+// not fit gets a message with the command text; an empty one only when `reportEmpty`, since a
+// command whose event stays in the track ("D" of an unknown "SDOF") writes its text back unchanged.
+std::optional<int16_t> Argument16(MessageText& message, std::string_view command, std::string_view a, int64_t offset,
                                   bool reportEmpty = true) {
-  const auto text = [&] { return std::string(command).append(a); };
-  if (a.empty()) {
-    if (reportEmpty) conv.Report(MessageId::NotANumber, {text()});
-    return std::nullopt;
-  }
-  auto value = WholeInteger(a);
-  if (!value) {
-    conv.Report(MessageId::NotANumber, {text()});
-    return std::nullopt;
-  }
-  if (!Fits16(*value + offset)) {
-    conv.Report(MessageId::NumberOutOfRange, {text()});
-    return std::nullopt;
-  }
-  return static_cast<int16_t>(*value + offset);
+  const std::optional<int64_t> value = a.empty() ? std::nullopt : WholeInteger(a);
+  if (value && Fits16(*value + offset)) [[likely]]
+    return static_cast<int16_t>(*value + offset);
+  if (value)
+    message = UnusableArgument(MessageId::NumberOutOfRange, command, a);
+  else if (!a.empty() || reportEmpty)
+    message = UnusableArgument(MessageId::NotANumber, command, a);
+  return std::nullopt;
 }
 
 void Set(int16_t& field, std::optional<int16_t> value) {
@@ -53,21 +51,21 @@ void Set(int16_t& field, std::optional<int16_t> value) {
 }
 
 // "v+" and "v-" step a plain volume by at least 1 and leave an "@v" number alone.
-void StepVolume(Conversion& conv, clsTrack& t, std::string_view command, std::string_view a, int sign) {
+void StepVolume(MessageText& message, clsTrack& t, std::string_view command, std::string_view a, int sign) {
   if (t.v >= 0) return;
   auto amount = TryRoundToInt16(LeadingNumber(a));
   int64_t next = amount ? t.v + sign * int64_t{MaxOf(*amount, 1)} : int64_t{1} << 40;
   if (!Fits16(next)) {
-    conv.Report(MessageId::NumberOutOfRange, {std::string(command).append(a)});
+    message = {MessageId::NumberOutOfRange, {std::string(command).append(a)}};
     return;
   }
   t.v = static_cast<int16_t>(next);
 }
 
-void StepOctave(Conversion& conv, clsTrack& t, std::string_view command, int step) {
+void StepOctave(MessageText& message, clsTrack& t, std::string_view command, int step) {
   int64_t next = int64_t{t.Oct} + step;
   if (!Fits16(next)) {
-    conv.Report(MessageId::NumberOutOfRange, {std::string(command)});
+    message = {MessageId::NumberOutOfRange, {std::string(command)}};
     return;
   }
   t.Oct = static_cast<int16_t>(next);
@@ -98,18 +96,17 @@ constexpr OffCommand kOffCommands[] = {
 // The other commands that change the state, each with its change.
 struct OtherCommand {
   std::string_view command;
-  void (*change)(Conversion& conv, clsTrack& t, std::string_view command, std::string_view a);
+  void (*change)(MessageText& message, clsTrack& t, std::string_view command, std::string_view a);
 };
 constexpr OtherCommand kOtherCommands[] = {
-    {"<", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view) { StepOctave(conv, t, c, -1); }},
-    {">", [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view) { StepOctave(conv, t, c, +1); }},
-    {"v+",
-     [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, +1); }},
-    {"v-",
-     [](Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(conv, t, c, a, -1); }},
-    {"l", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.l = a; }},
-    {"t", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.Tempo = std::string("t").append(a); }},
-    {"POR", [](Conversion&, clsTrack& t, std::string_view, std::string_view a) { t.POR = a; }},
+    {"<", [](MessageText& m, clsTrack& t, std::string_view c, std::string_view) { StepOctave(m, t, c, -1); }},
+    {">", [](MessageText& m, clsTrack& t, std::string_view c, std::string_view) { StepOctave(m, t, c, +1); }},
+    {"v+", [](MessageText& m, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(m, t, c, a, +1); }},
+    {"v-", [](MessageText& m, clsTrack& t, std::string_view c, std::string_view a) { StepVolume(m, t, c, a, -1); }},
+    {"l", [](MessageText&, clsTrack& t, std::string_view, std::string_view a) { t.l = a; }},
+    {"t",
+     [](MessageText&, clsTrack& t, std::string_view, std::string_view a) { t.Tempo = std::string("t").append(a); }},
+    {"POR", [](MessageText&, clsTrack& t, std::string_view, std::string_view a) { t.POR = a; }},
 };
 
 }  // namespace
@@ -126,19 +123,30 @@ TrackStateChange FindTrackStateChange(std::string_view c) {
 
 bool ChangesTrackState(std::string_view c) { return FindTrackStateChange(c).table != TrackStateChange::kNone; }
 
-void ChangeTrackState(Conversion& conv, clsTrack& t, TrackStateChange change, std::string_view c, std::string_view a) {
+bool ChangeTrackStateQuietly(clsTrack& t, TrackStateChange change, std::string_view c, std::string_view a,
+                             MessageText& message) {
+  message.id = MessageId::Plain;
   switch (change.table) {
     case TrackStateChange::kNumber: {
       const NumberCommand& n = kNumberCommands[change.entry];
-      return Set(t.*n.field, Argument16(conv, c, a, n.offset, n.reportEmpty));
+      Set(t.*n.field, Argument16(message, c, a, n.offset, n.reportEmpty));
+      break;
     }
     case TrackStateChange::kOff:
-      return void(t.*kOffCommands[change.entry].field = 255);
+      t.*kOffCommands[change.entry].field = 255;
+      break;
     case TrackStateChange::kOther:
-      return kOtherCommands[change.entry].change(conv, t, c, a);
+      kOtherCommands[change.entry].change(message, t, c, a);
+      break;
     default:
-      return;
+      break;
   }
+  return message.id != MessageId::Plain;
+}
+
+void ChangeTrackState(Conversion& conv, clsTrack& t, TrackStateChange change, std::string_view c, std::string_view a) {
+  MessageText message;
+  if (ChangeTrackStateQuietly(t, change, c, a, message)) conv.Report(message);
 }
 
 void ChangeTrackState(Conversion& conv, clsTrack& t, std::string_view c, std::string_view a) {

@@ -3,6 +3,8 @@
 // most of any track, so its writer is inline and leaves the rare cases to the others.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -38,32 +40,49 @@ inline void WriteNoteWithLength(TextWriter& out, std::string_view note, std::str
   if (!tail.empty()) out.Put(tail);
 }
 
-// Whether `e` restates any setting after `pre`: one test for all seven.
+// Whether `e` restates any setting after `pre`. The seven settings fill two words of the record,
+// Q v VR E and then EN EP MP behind d, so that two comparisons test them all.
 inline bool SettingsDiffer(const clsNote& e, const clsNote& pre) {
-  return ((e.v ^ pre.v) | (e.VR ^ pre.VR) | (e.E ^ pre.E) | (e.Q ^ pre.Q) | (e.EP ^ pre.EP) | (e.EN ^ pre.EN) |
-          (e.MP ^ pre.MP)) != 0;
+  static_assert(offsetof(clsNote, v) == offsetof(clsNote, Q) + 2 && offsetof(clsNote, VR) == offsetof(clsNote, Q) + 4 &&
+                    offsetof(clsNote, E) == offsetof(clsNote, Q) + 6 &&
+                    offsetof(clsNote, d) == offsetof(clsNote, Q) + 8,
+                "Q v VR E d are one word");
+  static_assert(offsetof(clsNote, EN) == offsetof(clsNote, d) + 2 &&
+                    offsetof(clsNote, EP) == offsetof(clsNote, d) + 4 &&
+                    offsetof(clsNote, MP) == offsetof(clsNote, d) + 6,
+                "d EN EP MP are one word, d first");
+  auto word = [](const clsNote& n, size_t offset) {
+    uint64_t w;
+    std::memcpy(&w, reinterpret_cast<const char*>(&n) + offset, sizeof w);
+    return w;
+  };
+  constexpr uint64_t kWithoutD = ~uint64_t{0xffff};  // d is the low half-word: the record is little-endian
+  return ((word(e, offsetof(clsNote, Q)) ^ word(pre, offsetof(clsNote, Q))) |
+          ((word(e, offsetof(clsNote, d)) ^ word(pre, offsetof(clsNote, d))) & kWithoutD)) != 0;
 }
 
 // The same for the note after a note, whose length stands alone: both texts are nearly always
 // short, and then copied whole into room asked for once.
 inline void WriteNoteWithLength(TextWriter& out, const SharedText& note, const SharedText& length) {
   const std::string_view name = note.text(), len = length.text();
-  const bool comma = !len.empty() && len[0] != '^' && len[0] != '.' && IsNumberedNote(name) && name.back() != ',';
-  if (!note.IsShort() || !length.IsShort()) {
+  auto comma = [&] {
+    return IsNumberedNote(name) && name.back() != ',' && !len.empty() && len[0] != '^' && len[0] != '.';
+  };
+  if (!note.IsShort() || !length.IsShort()) [[unlikely]] {
     out.Put(name);
-    if (comma) out.Put(',');
+    if (comma()) out.Put(',');
     out.Put(len);
     return;
   }
   char* const start = out.Cursor(2 * SharedText::kInline + 1);
-  char* at = start;
-  std::memcpy(at, name.data(), SharedText::kInline);
-  at += name.size();
-  *at = ',';
-  at += comma;
+  std::memcpy(start, name.data(), SharedText::kInline);
+  char* at = start + name.size();
+  // Only a numbered note can need the comma, and most notes are letters: the first character
+  // tells (a short text's bytes past its end are zeros).
+  if (const char first = *name.data(); first == 'n' || first == '@') [[unlikely]]
+    if (comma()) *at++ = ',';
   std::memcpy(at, len.data(), SharedText::kInline);
-  at += len.size();
-  out.Advance(static_cast<size_t>(at - start));
+  out.AdvanceTo(at + len.size());
 }
 
 // WriteEventText(out, e, &pre, true).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 // Running positions stay far inside 64 bits however often loops multiply them; positions that do
 // not fit 32 bits saturate (and are reported once).
 constexpr int64_t kFar = int64_t{1} << 60;
+// The ticks whose positions fit 32 bits.
+constexpr int64_t kNear = int64_t{kTicksPerPosition} * std::numeric_limits<int32_t>::max();
 
 int64_t Clamp(int64_t x) { return std::clamp(x, -kFar, kFar); }
 
@@ -56,13 +59,37 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
 }
 
 // A note's ticks follow from its length and the default length alone, and a song has few pairs
-// of them, read for nearly every note: each pair of short texts is measured once per track and
-// then found by their two words (a long length is rare and measured each time).
+// of them, read for nearly every note: each pair is measured once per track, a pair of short
+// texts then found by their two words, a pair with a long text (a tied length) by its texts.
 class TicksOfLengths {
  public:
   int64_t Of(const clsNote& note) {
-    if (!note.Length.IsShort() || !note.l.IsShort()) return note.lLen();
-    // A short text's key is its word, which is never 0: a slot of key 0 is free.
+    if (note.Length.IsShort() && note.l.IsShort()) [[likely]] {
+      // A short text's key is its word, which is never 0: a slot of key 0 is free.
+      const uint64_t length = note.Length.Key(), defaultLength = note.l.Key();
+      const Slot& slot = slots_[SlotOf(length, defaultLength)];
+      if (slot.length == length && slot.defaultLength == defaultLength) [[likely]]
+        return slot.ticks;
+    }
+    return Find(note);
+  }
+
+ private:
+  struct Slot {
+    uint64_t length = 0;
+    uint64_t defaultLength = 0;
+    int64_t ticks = 0;
+  };
+
+  // A pair not in its first slot, or a long text.
+  int64_t Find(const clsNote& note) {
+    if (!note.Length.IsShort() || !note.l.IsShort()) {
+      // The two texts, apart: no length holds a NUL.
+      longKey_.assign(note.Length.text()).append(1, '\0').append(note.l.text());
+      const auto [slot, made] = longPairs_.try_emplace(longKey_, 0);
+      if (made) slot->second = note.lLen();
+      return slot->second;
+    }
     const uint64_t length = note.Length.Key(), defaultLength = note.l.Key();
     for (size_t i = SlotOf(length, defaultLength);; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
@@ -75,14 +102,6 @@ class TicksOfLengths {
     ++used_;
     return ticks;
   }
-
- private:
-  struct Slot {
-    uint64_t length = 0;
-    uint64_t defaultLength = 0;
-    int64_t ticks = 0;
-  };
-
   size_t SlotOf(uint64_t length, uint64_t defaultLength) const {
     return static_cast<size_t>(((length ^ (defaultLength * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u) >> 40) & mask_;
   }
@@ -102,47 +121,72 @@ class TicksOfLengths {
   std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most a quarter used
   size_t mask_ = 63;
   size_t used_ = 0;
+  std::unordered_map<std::string, int64_t> longPairs_;
+  std::string longKey_;  // kept, so that a key of any size is built without a new string
 };
 
-class FramePass {
- public:
-  explicit FramePass(Conversion& conv) : conv_(conv) {}
+// Where the next event starts, and the last note placed. The placing keeps it in a local of its
+// own, which the rare loop marks get and give back by value.
+struct Running {
+  int64_t ticks = 0;
+  int32_t position = 0;  // of ticks
+  clsNote* last = nullptr;
+};
 
-  // The event's flags.
-  uint8_t Visit(clsNote& e) {
-    const bool isNote = e.IsNote();
-    if (isNote) {
-      const int64_t len = ticks_.Of(e);
-      e.PosSt = Position();
-      pos_ = Clamp(pos_ + len);
-      e.PosEd = Position();
-      last_ = &e;
-      if (!levels_.empty()) AddToLevel(levels_.back(), len);
-    } else {
-      e.PosSt = e.PosEd = Position();
-    }
-    const uint8_t flags = isNote ? kNoteEvent : 0;
-    // Loop marks are one or two characters; most events are notes with no command at all.
+// What placing an event with a command did.
+struct Marked {
+  Running at;
+  uint8_t flags = 0;
+  bool inLoop = false;  // a loop is open after it
+};
+
+// The loops open around the running place, in the order of their opens, and the positions.
+class LoopPass {
+ public:
+  LoopPass(Conversion& conv, std::vector<Loop>& loops) : conv_(conv), loops_(loops) {}
+
+  // Nearly every position fits 32 bits; only the others need the check and the message.
+  int32_t PositionOf(int64_t ticks) {
+    const int64_t position = ticks / kTicksPerPosition;
+    if (position >= -std::numeric_limits<int32_t>::max() && position <= std::numeric_limits<int32_t>::max()) [[likely]]
+      return static_cast<int32_t>(position);
+    return FarPosition(ticks);
+  }
+
+  // A note inside the loops.
+  void AddNote(int64_t ticks) { AddToLevel(levels_.back(), ticks); }
+
+  // An event at `k` that has a command text: loop marks are one or two characters.
+  Marked Mark(const clsNote& e, size_t k, Running at) {
+    Marked marked{at};
     const std::string_view s = e.str;
-    if (s.size() == 2) {
-      if (s == "|:") return flags | kOpensLoop;
-      if (s == ":|") return flags | kClosesLoop;
-      return flags;
+    if (s == "|:") {
+      marked.flags = kOpensLoop;
+      Open(k);
+    } else if (s == ":|") {
+      marked.flags = kClosesLoop;
+      CloseLast(k);
+    } else if (s.size() == 1) {
+      switch (s[0]) {
+        case '[':
+          marked.flags = kOpensLoop;
+          Open(k);
+          levels_.push_back(LoopLevel{at.ticks});
+          break;
+        case ']':
+          marked.flags = kClosesLoop;
+          CloseLast(k);
+          Close(e, marked.at);
+          break;
+        case '|':
+          if (!levels_.empty()) levels_.back().broken = true;
+          break;
+        default:
+          break;
+      }
     }
-    if (s.size() != 1) return flags;
-    switch (s[0]) {
-      case '[':
-        levels_.push_back(LoopLevel{pos_});
-        return flags | kOpensLoop;
-      case ']':
-        Close(e);
-        return flags | kClosesLoop;
-      case '|':
-        if (!levels_.empty()) levels_.back().broken = true;
-        return flags;
-      default:
-        return flags;
-    }
+    marked.inLoop = !levels_.empty();
+    return marked;
   }
 
  private:
@@ -151,7 +195,19 @@ class FramePass {
     if (!level.broken) level.head = Clamp(level.head + ticks);
   }
 
-  void Close(const clsNote& e) {
+  // Pairing: a close pairs with the nearest open before it that is not closed yet.
+  void Open(size_t k) {
+    open_.push_back(loops_.size());
+    loops_.push_back({k, kUnclosed});
+  }
+  void CloseLast(size_t k) {
+    if (open_.empty()) return;
+    loops_[open_.back()].close = static_cast<ptrdiff_t>(k);
+    open_.pop_back();
+  }
+
+  // Timing: the passes of a "[ ]" loop.
+  void Close(const clsNote& e, Running& at) {
     if (levels_.empty()) {
       conv_.ReportAt(MessageId::LoopCloseWithoutOpen, {std::string(e.Val1)}, e);
       return;
@@ -159,27 +215,11 @@ class FramePass {
     const LoopLevel level = levels_.back();
     levels_.pop_back();
     const int64_t n = LoopCount(conv_, e);
-    pos_ = Clamp(pos_ + MulClamp(level.body, n - 2) + level.head);
-    if (last_) last_->PosEd = Position();
+    at.ticks = Clamp(at.ticks + MulClamp(level.body, n - 2) + level.head);
+    at.position = PositionOf(at.ticks);
+    if (at.last) at.last->PosEd = at.position;
     // An inner loop counts in the loop around it with all its passes.
-    if (!levels_.empty()) AddToLevel(levels_.back(), pos_ - level.start);
-  }
-
-  // The position of pos_; a note starts where the event before it ended, so it is kept.
-  int32_t Position() {
-    if (pos_ != positionOf_) {
-      positionOf_ = pos_;
-      position_ = Position(pos_);
-    }
-    return position_;
-  }
-
-  // Nearly every position fits 32 bits; only the others need the check and the message.
-  int32_t Position(int64_t ticks) {
-    const int64_t position = ticks / kTicksPerPosition;
-    if (position >= -std::numeric_limits<int32_t>::max() && position <= std::numeric_limits<int32_t>::max())
-      return static_cast<int32_t>(position);
-    return FarPosition(ticks);
+    if (!levels_.empty()) AddToLevel(levels_.back(), at.ticks - level.start);
   }
 
   int32_t FarPosition(int64_t ticks) {
@@ -191,23 +231,68 @@ class FramePass {
   }
 
   Conversion& conv_;
-  int64_t pos_ = 0;
-  std::vector<LoopLevel> levels_;  // any depth: each level has its own tables and break flag
-  clsNote* last_ = nullptr;
+  std::vector<Loop>& loops_;
+  std::vector<size_t> open_;       // places in loops_ of the loops not closed yet
+  std::vector<LoopLevel> levels_;  // the "[" loops: any depth, each level has its own break flag
   bool reported_ = false;
-  TicksOfLengths ticks_;
-  int64_t positionOf_ = 0;  // pos_ when position_ was taken
-  int32_t position_ = 0;
 };
 
-void SetMeasures(clsNote& e) {
-  const int64_t st = e.PosSt, ed = e.PosEd;
-  e.MeasSt = static_cast<int32_t>(st / kPositionsPerMeasure);
-  e.MeasEd = st == ed ? e.MeasSt : static_cast<int32_t>((ed - 1) / kPositionsPerMeasure);
-  if (ed / kPositionsPerMeasure == e.MeasSt)
+// The measure of a position and its place in it, truncated as the division is. Most events
+// start and end inside the measure of the one before them, which then answers without dividing.
+class MeasureOfPositions {
+ public:
+  struct Place {
+    int32_t measure;
+    int32_t offset;
+  };
+
+  Place Of(int64_t position) {
+    if (static_cast<uint64_t>(position - barStart_) < kPositionsPerMeasure) [[likely]]
+      return {measure_, static_cast<int32_t>(position - barStart_)};
+    const Place place{static_cast<int32_t>(position / kPositionsPerMeasure),
+                      static_cast<int32_t>(position % kPositionsPerMeasure)};
+    // Below 0 the truncation rounds up: such a measure is not kept.
+    if (position >= 0) {
+      barStart_ = position - place.offset;
+      measure_ = place.measure;
+    }
+    return place;
+  }
+
+ private:
+  int64_t barStart_ = 0;  // the measure kept: [barStart_, barStart_ + kPositionsPerMeasure)
+  int32_t measure_ = 0;
+};
+
+// The measures of an event from `st` to `ed`.
+inline void SetMeasures(clsNote& e, int64_t st, int64_t ed, MeasureOfPositions& measures) {
+  const MeasureOfPositions::Place start = measures.Of(st);
+  e.MeasSt = start.measure;
+  if (st == ed) {
+    e.MeasEd = start.measure;
+    e.MeasEnd = 0;
+    return;
+  }
+  const MeasureOfPositions::Place end = measures.Of(ed);
+  // The measure of the last position inside the event.
+  e.MeasEd = ed > 0 ? end.measure - (end.offset == 0) : static_cast<int32_t>((ed - 1) / kPositionsPerMeasure);
+  if (end.measure == start.measure)
     e.MeasEnd = 0;
   else
-    e.MeasEnd = ed % kPositionsPerMeasure != 0 ? static_cast<int32_t>(ed % kPositionsPerMeasure) : -1;
+    e.MeasEnd = end.offset != 0 ? end.offset : -1;
+}
+
+// The measures of the events from `first` to `last` again, in order. A loop's bar-line status
+// moves behind its close, and behind each of several closes in a row.
+void Remeasure(NotePtr* events, const uint8_t* flags, size_t first, size_t last, MeasureOfPositions& measures) {
+  for (size_t k = first; k <= last; ++k) {
+    clsNote& e = *events[k];
+    SetMeasures(e, e.PosSt, e.PosEd, measures);
+    if ((flags[k] & kClosesLoop) && k > 0 && e.str == "]") {
+      e.MeasEnd = events[k - 1]->MeasEnd;
+      events[k - 1]->MeasEnd = 0;
+    }
+  }
 }
 
 }  // namespace
@@ -218,35 +303,50 @@ PlacedEvents PlaceEventsAndLoops(Conversion& conv, NoteList& list) {
   PlacedEvents placed;
   placed.flags.resize(count);
   uint8_t* const flags = placed.flags.data();
-  std::vector<size_t> open;  // places in placed.loops of the loops not closed yet
-  FramePass pass(conv);
-  // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
-  auto measure = [&](size_t k) {
-    clsNote& e = *events[k];
-    SetMeasures(e);
-    if (k > 0 && (flags[k] & kClosesLoop) && e.str == "]") {
-      e.MeasEnd = events[k - 1]->MeasEnd;
-      events[k - 1]->MeasEnd = 0;
-    }
-  };
-  // A close moves the end of the last note before it, so the events before a note are placed
-  // for good once it is visited: their measures are taken while they are at hand.
-  size_t measured = 0;
+  LoopPass loops(conv, placed.loops);
+  TicksOfLengths ticks;
+  MeasureOfPositions measures;
+  Running at;
+  bool inLoop = false;
+  size_t lastNote = 0;  // the place of at.last
   for (size_t k = 0; k < count; ++k) {
     PrefetchEvent(events, count, k + kPrefetchDistance);
-    const uint8_t f = pass.Visit(*events[k]);
-    flags[k] = f;
-    if (f & kNoteEvent)
-      for (; measured < k; ++measured) measure(measured);
-    if (f & kOpensLoop) {
-      open.push_back(placed.loops.size());
-      placed.loops.push_back({k, kUnclosed});
-    } else if ((f & kClosesLoop) && !open.empty()) {
-      placed.loops[open.back()].close = static_cast<ptrdiff_t>(k);
-      open.pop_back();
+    clsNote& e = *events[k];
+    uint8_t f = 0;
+    const int32_t st = at.position;
+    if (e.IsNote()) [[likely]] {
+      const int64_t len = ticks.Of(e);
+      at.ticks += len;  // cannot overflow: far positions stay below kFar, lengths below 32 bits
+      // Nearly every place is well inside the range of positions, where it needs no clamp.
+      if (static_cast<uint64_t>(at.ticks + kNear) <= 2 * static_cast<uint64_t>(kNear)) [[likely]] {
+        at.position = static_cast<int32_t>(at.ticks / kTicksPerPosition);
+      } else {
+        at.ticks = Clamp(at.ticks);
+        at.position = loops.PositionOf(at.ticks);
+      }
+      at.last = &e;
+      lastNote = k;
+      if (inLoop) loops.AddNote(len);
+      f = kNoteEvent;
     }
+    e.PosSt = st;
+    e.PosEd = at.position;
+    SetMeasures(e, st, at.position, measures);
+    // Most events are notes with no command at all.
+    if (!e.str.empty()) [[unlikely]] {
+      const Marked marked = loops.Mark(e, k, at);
+      at = marked.at;
+      inLoop = marked.inLoop;
+      f |= marked.flags;
+      // A close moves the end of the last note before it, and its bar-line status moves: the
+      // events since that note are measured again.
+      if (marked.flags & kClosesLoop) {
+        flags[k] = f;
+        Remeasure(events, flags, at.last ? lastNote : k, k, measures);
+      }
+    }
+    flags[k] = f;
   }
-  for (; measured < count; ++measured) measure(measured);
   return placed;
 }
 

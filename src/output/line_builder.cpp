@@ -48,13 +48,11 @@ void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::
     WriteSettingsChanges(out, open, *events[close]);
     return;
   }
+  // The settings are all the writer compares of the end.
+  const clsNote& closing = *events[close];
   clsNote end;
-  events[close]->Copyto(end);
-  auto follow = [&](int16_t clsNote::*field) {
-    if (end.*field == open.*field) end.*field = last->*field;
-  };
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
-    follow(field);
+    end.*field = closing.*field == open.*field ? last->*field : closing.*field;
   WriteSettingsChanges(out, open, end);
 }
 
@@ -194,11 +192,14 @@ void clsTrack::MakecolOut(Conversion& conv) {
     PrefetchEvent(events, count, k + kPrefetchDistance);
     const clsNote& e = *events[k];
     const uint8_t f = flag[k];
-    if (f & kNoteEvent)
+    if (f & kNoteEvent) [[likely]] {
       WriteNoteAfter(line, e, *prev);
-    else
+      prev = &e;
+    } else {
       WriteEventText(line, e, prev, false);
-    if (f & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
+    }
+    if (f & kOpensLoop) [[unlikely]]
+      WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
     if (separate) {
       const int64_t measEd = e.MeasEd;
       if (e.MeasEnd == -1) {
@@ -215,7 +216,6 @@ void clsTrack::MakecolOut(Conversion& conv) {
         }
       }
     }
-    if (f & kNoteEvent) prev = &e;
   }
   finishLine();
 }

@@ -2,7 +2,9 @@
 // appended to the caller's buffer: a track's line is built in one string, not from many.
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/host.h"
 #include "core/note.h"
@@ -21,67 +23,77 @@ constexpr size_t kSettingRoom = 3 + kNumberRoom;
 // All seven settings an event can restate.
 constexpr size_t kSettingsRoom = 7 * kSettingRoom;
 
-// The widest number fits in the room the cursor asks for.
-inline void PutDec(TextWriter& out, int32_t value) {
-  char* at = out.Cursor(kNumberRoom);
+// The setting writers write at `at`, into room asked for before, and give the end of what they
+// wrote: the cursor stays in a register however many settings an event restates.
+inline char* PutDec(char* at, int32_t value) {
   // Settings are mostly one or two digits.
   if (const auto u = static_cast<uint32_t>(value); u < 100) {
     const bool two = u >= 10;
     at[0] = static_cast<char>('0' + (two ? u / 10 : u));
     at[1] = static_cast<char>('0' + u % 10);
-    out.Advance(1 + two);
-    return;
+    return at + 1 + two;
   }
-  out.Advance(static_cast<size_t>(std::to_chars(at, at + kNumberRoom, value).ptr - at));
+  return std::to_chars(at, at + kNumberRoom, value).ptr;
 }
 
-inline void PutWord(TextWriter& out, std::string_view word, int32_t value) {
-  out.Put(word);
-  PutDec(out, value);
+// A word of one to three characters.
+inline char* PutWord(char* at, std::string_view word, int32_t value) {
+  std::memcpy(at, word.data(), word.size());
+  return PutDec(at + word.size(), value);
 }
 
-// The setting writers; callers reserve kSettingRoom for each.
-void PutQ(TextWriter& out, const clsNote& n) { PutWord(out, "q", n.Q); }
-void PutVol(TextWriter& out, const clsNote& n) { n.v >= 0 ? PutWord(out, "@v", n.v) : PutWord(out, "v", n.v + 127); }
-void PutVolR(TextWriter& out, const clsNote& n) { PutWord(out, "@vr", n.VR); }
-void PutEnv(TextWriter& out, const clsNote& n) { n.E >= 0 ? PutWord(out, "@@", n.E) : PutWord(out, "@", n.E + 4); }
-inline void PutOff(TextWriter& out, std::string_view word, int16_t value) {
-  out.Put(word);
+inline char* PutQ(char* at, const clsNote& n) { return PutWord(at, "q", n.Q); }
+inline char* PutVol(char* at, const clsNote& n) {
+  return n.v >= 0 ? PutWord(at, "@v", n.v) : PutWord(at, "v", n.v + 127);
+}
+inline char* PutVolR(char* at, const clsNote& n) { return PutWord(at, "@vr", n.VR); }
+inline char* PutEnv(char* at, const clsNote& n) {
+  return n.E >= 0 ? PutWord(at, "@@", n.E) : PutWord(at, "@", n.E + 4);
+}
+inline char* PutOff(char* at, std::string_view word, int16_t value) {
+  std::memcpy(at, word.data(), 2);
   // 255 is the off value of EP, EN and MP.
-  if (value == 255)
-    out.Put("OF");
-  else
-    PutDec(out, value);
+  if (value != 255) return PutDec(at + 2, value);
+  std::memcpy(at + 2, "OF", 2);
+  return at + 4;
 }
-void PutEP(TextWriter& out, const clsNote& n) { PutOff(out, "EP", n.EP); }
-void PutEN(TextWriter& out, const clsNote& n) { PutOff(out, "EN", n.EN); }
-void PutMP(TextWriter& out, const clsNote& n) { PutOff(out, "MP", n.MP); }
+inline char* PutEP(char* at, const clsNote& n) { return PutOff(at, "EP", n.EP); }
+inline char* PutEN(char* at, const clsNote& n) { return PutOff(at, "EN", n.EN); }
+inline char* PutMP(char* at, const clsNote& n) { return PutOff(at, "MP", n.MP); }
 
-template <void (*put)(TextWriter&, const clsNote&)>
+// Room for `room` bytes, written by `write(at)`, which gives the end of what it wrote.
+template <class Write>
+void WriteAtCursor(TextWriter& out, size_t room, Write write) {
+  out.AdvanceTo(write(out.Cursor(room)));
+}
+
+template <char* (*put)(char*, const clsNote&)>
 std::string TextOf(const clsNote& n) {
   std::string s;
   TextWriter out(s);
-  out.Reserve(kSettingRoom);
-  put(out, n);
+  WriteAtCursor(out, kSettingRoom, [&](char* at) { return put(at, n); });
   return out.Finish();
 }
 
 void WriteStateDump(TextWriter& out, const clsNote& n) {
-  out.Reserve(n.Tempo.size() + n.l.size() + 1 + 7 * kSettingRoom);
+  out.Reserve(n.Tempo.size() + n.l.size());
   out.Put(n.Tempo);
-  PutWord(out, "o", n.Oct);
+  WriteAtCursor(out, kSettingRoom, [&](char* at) { return PutWord(at, "o", n.Oct); });
   out.Put('l');
   out.Put(n.l);
-  if (n.Trk != "C" && n.Trk != "D" && n.Trk != "E") {
-    PutVol(out, n);
-    PutVolR(out, n);
-  }
-  if (n.Trk != "E") {
-    PutQ(out, n);
-    PutEP(out, n);
-    PutEN(out, n);
-    PutMP(out, n);
-  }
+  WriteAtCursor(out, 6 * kSettingRoom, [&](char* at) {
+    if (n.Trk != "C" && n.Trk != "D" && n.Trk != "E") {
+      at = PutVol(at, n);
+      at = PutVolR(at, n);
+    }
+    if (n.Trk != "E") {
+      at = PutQ(at, n);
+      at = PutEP(at, n);
+      at = PutEN(at, n);
+      at = PutMP(at, n);
+    }
+    return at;
+  });
 }
 
 }  // namespace
@@ -129,18 +141,20 @@ void WriteSettingsChanges(TextWriter& out, const clsNote& e, const clsNote& pre)
 }
 
 void WriteDifferingSettings(TextWriter& out, const clsNote& e, const clsNote& pre) {
-  out.Reserve(kSettingsRoom);
-  // Each text is a one-to-one function of its field, so the fields are compared instead.
-  const std::string_view trk = e.Trk;
-  if ((e.v != pre.v || e.VR != pre.VR) && (trk.size() != 1 || (trk[0] != 'C' && trk[0] != 'E'))) {
-    if (e.v != pre.v) PutVol(out, e);
-    if (e.VR != pre.VR) PutVolR(out, e);
-  }
-  if (e.E != pre.E) PutEnv(out, e);
-  if (e.Q != pre.Q) PutQ(out, e);
-  if (e.EP != pre.EP) PutEP(out, e);
-  if (e.EN != pre.EN) PutEN(out, e);
-  if (e.MP != pre.MP) PutMP(out, e);
+  WriteAtCursor(out, kSettingsRoom, [&](char* at) {
+    // Each text is a one-to-one function of its field, so the fields are compared instead.
+    const std::string_view trk = e.Trk;
+    if ((e.v != pre.v || e.VR != pre.VR) && (trk.size() != 1 || (trk[0] != 'C' && trk[0] != 'E'))) {
+      if (e.v != pre.v) at = PutVol(at, e);
+      if (e.VR != pre.VR) at = PutVolR(at, e);
+    }
+    if (e.E != pre.E) at = PutEnv(at, e);
+    if (e.Q != pre.Q) at = PutQ(at, e);
+    if (e.EP != pre.EP) at = PutEP(at, e);
+    if (e.EN != pre.EN) at = PutEN(at, e);
+    if (e.MP != pre.MP) at = PutMP(at, e);
+    return at;
+  });
 }
 
 void clsNote::AppendOutStr(std::string& out, const clsNote* PreNote) const {

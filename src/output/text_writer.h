@@ -66,6 +66,8 @@ class TextWriter {
     return at_;
   }
   void Advance(size_t n) { at_ += std::min(n, static_cast<size_t>(end_ - at_)); }
+  // The same for a writer that wrote up to `end`, inside the room its Cursor asked for.
+  void AdvanceTo(char* end) { at_ = end; }
 
   size_t size() const { return static_cast<size_t>(at_ - text_.data()); }
   std::string_view view() const { return {text_.data(), size()}; }

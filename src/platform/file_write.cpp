@@ -122,8 +122,69 @@ bool WritePieces(int fd, std::span<const std::string_view> pieces, std::string& 
   }
 }
 
-bool WriteAll(int fd, FileBytes bytes, std::string& error) {
-  return WritePieces(fd, {&bytes.head, 1}, error) && WritePieces(fd, bytes.body, error);
+// A long text comes as hundreds of thousands of short pieces (a line, its end, a track's letter):
+// the system copies them into a file twice as slowly as a few large pieces. So pieces are joined
+// into a buffer of this size, and a piece at least kDirectPiece long is written from where it lies.
+constexpr size_t kGatherBytes = 1 << 20;
+constexpr size_t kDirectPiece = 64 << 10;
+// A file's write-back to disk is started each time this much more of it is written, so that the
+// flush at the end waits for less.
+constexpr off_t kWriteBackBytes = 2 << 20;
+
+class GatheringWriter {
+ public:
+  // `writeBack`: `fd` is a regular file written from offset 0, whose write-back may be started.
+  GatheringWriter(int fd, size_t total, bool writeBack, std::string& error)
+      : fd_(fd), writeBack_(writeBack), error_(error) {
+    buffer_.reserve(std::min(total, kGatherBytes));
+  }
+
+  bool Put(std::string_view piece) {
+    if (piece.size() >= kDirectPiece) {
+      const std::string_view both[2] = {buffer_, piece};
+      const bool ok = Write(both);
+      buffer_.clear();
+      return ok;
+    }
+    if (buffer_.size() + piece.size() > kGatherBytes && !Flush()) return false;
+    buffer_.append(piece);
+    return true;
+  }
+
+  bool Flush() {
+    const std::string_view all = buffer_;
+    const bool ok = Write({&all, 1});
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  bool Write(std::span<const std::string_view> pieces) {
+    if (!WritePieces(fd_, pieces, error_)) return false;
+    for (auto piece : pieces) written_ += static_cast<off_t>(piece.size());
+#ifdef __linux__
+    // Only a hint: whatever goes wrong on the way to the disk, the flush reports.
+    if (writeBack_ && written_ - started_ >= kWriteBackBytes) {
+      ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+#endif
+    return true;
+  }
+
+  int fd_;
+  bool writeBack_;
+  std::string& error_;
+  std::string buffer_;
+  off_t written_ = 0, started_ = 0;
+};
+
+bool WriteAll(int fd, FileBytes bytes, std::string& error, bool writeBack = false) {
+  GatheringWriter out(fd, bytes.size(), writeBack, error);
+  if (!out.Put(bytes.head)) return false;
+  for (auto piece : bytes.body)
+    if (!out.Put(piece)) return false;
+  return out.Flush();
 }
 
 bool Close(int fd, bool ok, std::string& error) {
@@ -185,7 +246,7 @@ bool RewriteInPlace(const fs::path& target, const struct stat& old, FileBytes by
   bool ok;
   {
     HoldEndingSignals hold;
-    ok = ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes, error);
+    ok = ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes, error, true);
     if (ok && ::ftruncate(fd, size) != 0) ok = false, error = Why(errno);
     if (ok && ::fsync(fd) != 0) ok = false, error = Why(errno);
   }
@@ -230,7 +291,7 @@ bool Replace(const fs::path& target, const Existing& old, FileBytes bytes, std::
     ::unlink(temp.c_str());
     return RewriteInPlace(target, old.st, bytes, error);
   }
-  bool ok = WriteAll(fd, bytes, error);
+  bool ok = WriteAll(fd, bytes, error, true);
   if (ok && ::fsync(fd) != 0) ok = false, error = Why(errno);
   ok = Close(fd, ok, error);
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false, error = Why(errno);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -20,6 +19,7 @@ namespace {
 // The files being loaded, outermost first, by canonical path (empty for standard input).
 struct IncludeStack {
   Conversion& conv;
+  SourceLines& out;
   std::vector<fs::path> files;
   size_t included = 0;       // files read for "#INCLUDE" lines so far
   size_t includedBytes = 0;  // and their size
@@ -60,20 +60,23 @@ bool SourceExists(Conversion& conv, const fs::path& p) {
   return fs::exists(p, ec);
 }
 
-// Every line of a decoded text, split at CR LF, CR and LF; yields once per CR-ended line.
-TextList RawLines(Conversion& conv, std::string_view text) {
-  TextList raw;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t cr = text.find('\r', start);
-    size_t end = cr == std::string_view::npos ? text.size() : cr;
-    conv.host.Yield();
-    SplitToList(text.substr(start, end - start), "\n", raw);
-    if (cr == std::string_view::npos) break;
-    start = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
+// The next place of a byte in a text, asked for lines in order: a byte that is rare in songs is
+// then looked for once per place it stands at, not once per line.
+class NextByte {
+ public:
+  NextByte(std::string_view text, char byte) : text_(text), byte_(byte), at_(text.find(byte)) {}
+  // The first place at or after `from`, npos when there is none; `from` never goes back.
+  size_t From(size_t from) {
+    if (at_ < from) at_ = text_.find(byte_, from);
+    return at_;
   }
-  return raw;
-}
+  bool In(size_t from, size_t to) { return From(from) < to; }
+
+ private:
+  std::string_view text_;
+  char byte_;
+  size_t at_;
+};
 
 // Only blanks, or nothing at all (tabs were made blanks already).
 bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
@@ -91,11 +94,12 @@ bool IsIncludeLine(std::string_view line) {
   return true;
 }
 
-std::string IncludeName(const std::string& line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
+std::string IncludeName(std::string_view line) { return TrimBlanks(ReplaceAll(Utf8From(line, 9), "\"", "")); }
 
 namespace {
 
-TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name, uint32_t file);
+void ProcessLines(IncludeStack& stack, std::string_view text, const fs::path& dir, const std::string& name,
+                  uint32_t file);
 
 // How messages name a file that was opened as `opened`: as opened, or relative to the current
 // directory when it lies below it.
@@ -130,7 +134,7 @@ std::string PlacesText(const std::vector<fs::path>& places) {
   return text;
 }
 
-void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path& dir, TextList& out) {
+void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path& dir) {
   Conversion& conv = stack.conv;
   using enum MessageId;
   std::vector<fs::path> places = IncludePlaces(name, dir);
@@ -170,10 +174,10 @@ void AppendInclude(IncludeStack& stack, const std::string& name, const fs::path&
   stack.files.push_back(canonical);
   const std::optional<SourcePlace> herePlace = conv.herePlace;
   const uint32_t file = conv.sources->AddFile(DisplayName(*found));
-  TextList lines = ProcessLines(stack, RawLines(conv, r.text), found->parent_path(), name, file);
+  stack.out.texts.push_back(std::move(r.text));
+  ProcessLines(stack, stack.out.texts.back(), found->parent_path(), name, file);
   conv.herePlace = herePlace;
   stack.files.pop_back();
-  out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
 }
 
 // Where a block comment was cut out of a line: the pieces of the line that are left, each at
@@ -239,14 +243,12 @@ size_t RawByte(const std::vector<BytePiece>& pieces, size_t at) {
 
 // CutComments, noting which columns of the cut line stand where in the written one; `opened`
 // becomes the column in the file of a "/*" that stays open past the line.
-std::string StripCommentsWithColumns(const std::string& raw, bool& blockComment, std::vector<ColumnPiece>& columns,
+std::string StripCommentsWithColumns(std::string_view raw, bool& blockComment, std::vector<ColumnPiece>& columns,
                                      uint32_t& opened) {
   std::vector<BytePiece> pieces{{0, 0}};
   size_t openAt = std::string::npos;
-  std::string line = CutComments(raw, blockComment, &pieces, &openAt);
-  const auto fileColumn = [&](size_t at) {
-    return CodePoints(std::string_view(raw).substr(0, RawByte(pieces, at))) + 1;
-  };
+  std::string line = CutComments(std::string(raw), blockComment, &pieces, &openAt);
+  const auto fileColumn = [&](size_t at) { return CodePoints(raw.substr(0, RawByte(pieces, at))) + 1; };
   if (openAt != std::string::npos) opened = fileColumn(openAt);
   for (const auto& p : pieces)
     if (p.at <= line.size())
@@ -260,39 +262,97 @@ uint32_t FirstColumn(std::string_view line) {
   return first == std::string_view::npos ? 1 : CodePoints(line.substr(0, first)) + 1;
 }
 
-TextList ProcessLines(IncludeStack& stack, TextList raw, const fs::path& dir, const std::string& name, uint32_t file) {
-  TextList out;
-  Conversion& conv = stack.conv;
-  SourceMap& map = *conv.sources;
-  bool blockComment = false;  // each file has its own
-  SourcePlace commentOpen;    // where the comment left open starts
-  const bool expandIncludes = conv.settings().Include == 1;
-  for (size_t n = 0; n < raw.size(); ++n) {
-    std::string& rawLine = raw[n];
+// The lines of one file as they are kept: comments cut, blank lines dropped, includes expanded.
+class FileLines {
+ public:
+  FileLines(IncludeStack& stack, std::string_view text, const fs::path& dir, const std::string& name, uint32_t file)
+      : stack_(stack),
+        text_(text),
+        dir_(dir),
+        name_(name),
+        file_(file),
+        expandIncludes_(stack.conv.settings().Include == 1),
+        semicolons_(text, ';'),
+        tabs_(text, '\t'),
+        slashes_(text, '/') {}
+
+  // Raw line `number` (from 1), the bytes [from, to) of the text.
+  void Take(uint32_t number, size_t from, size_t to) {
+    const std::string_view raw = text_.substr(from, to - from);
+    // A line without these bytes loses nothing to comments or tabs: it is kept as it stands.
+    if (!blockComment_ && !semicolons_.In(from, to) && !tabs_.In(from, to) && !slashes_.In(from, to)) {
+      if (!IsBlank(raw)) Keep(number, raw, nullptr);
+      return;
+    }
     std::vector<ColumnPiece> columns;
     // Only a block comment moves the columns: the ";" cut is at the end and a tab is one column.
-    const bool moves = blockComment || rawLine.find("/*") != std::string::npos;
+    const bool moves = blockComment_ || raw.find("/*") != std::string_view::npos;
     uint32_t opened = 0;
-    std::string line = moves ? StripCommentsWithColumns(rawLine, blockComment, columns, opened)
-                             : StripComments(std::move(rawLine), blockComment);
-    const LineOrigin origin{file, static_cast<uint32_t>(n + 1)};
-    if (opened != 0) commentOpen = SourcePlace{map.files[file], origin.line, opened};
-    if (IsBlank(line)) continue;
-    if (expandIncludes && IsIncludeLine(line)) {
+    std::string line = moves ? StripCommentsWithColumns(raw, blockComment_, columns, opened)
+                             : StripComments(std::string(raw), blockComment_);
+    if (opened != 0) commentOpen_ = SourcePlace{stack_.conv.sources->files[file_], number, opened};
+    if (IsBlank(line)) return;
+    std::deque<std::string>& texts = stack_.out.texts;
+    texts.push_back(std::move(line));
+    Keep(number, texts.back(), columns.empty() ? nullptr : &columns);
+  }
+
+  // Everything after a forgotten "*/" is gone; say so rather than lose the rest of a song quietly.
+  void End() {
+    if (blockComment_) stack_.conv.ReportAt(MessageId::CommentNotClosed, {name_}, MessagePlace{commentOpen_, {}, {}});
+  }
+
+ private:
+  // A line that is not blank.
+  void Keep(uint32_t number, std::string_view line, std::vector<ColumnPiece>* columns) {
+    Conversion& conv = stack_.conv;
+    SourceMap& map = *conv.sources;
+    const LineOrigin origin{file_, number};
+    if (expandIncludes_ && IsIncludeLine(line)) {
       std::string name = IncludeName(line);
       // The include's messages stand at its line, which is no loaded line of its own.
-      conv.herePlace = map.PlaceOf(origin, columns.empty() ? nullptr : &columns, FirstColumn(line));
-      if (!name.empty()) AppendInclude(stack, name, dir, out);
+      conv.herePlace = map.PlaceOf(origin, columns, FirstColumn(line));
+      if (!name.empty()) AppendInclude(stack_, name, dir_);
       conv.herePlace.reset();
-      continue;
+      return;
     }
-    if (!columns.empty()) map.pieces[static_cast<uint32_t>(map.lines.size())] = columns;
+    if (columns) map.pieces[static_cast<uint32_t>(map.lines.size())] = std::move(*columns);
     map.lines.push_back(origin);
-    out.push_back(std::move(line));
+    stack_.out.lines.push_back(line);
   }
-  // Everything after a forgotten "*/" is gone; say so rather than lose the rest of a song quietly.
-  if (blockComment) conv.ReportAt(MessageId::CommentNotClosed, {name}, MessagePlace{commentOpen, {}, {}});
-  return out;
+
+  IncludeStack& stack_;
+  std::string_view text_;
+  const fs::path& dir_;
+  const std::string& name_;
+  uint32_t file_;
+  bool expandIncludes_;
+  bool blockComment_ = false;  // each file has its own
+  SourcePlace commentOpen_;    // where the comment left open starts
+  NextByte semicolons_, tabs_, slashes_;
+};
+
+// Splits the text at CR LF, CR and LF, as lines of the file; yields once per CR-ended line. A CR
+// with nothing before it since the last line end gives no line.
+void ProcessLines(IncludeStack& stack, std::string_view text, const fs::path& dir, const std::string& name,
+                  uint32_t file) {
+  FileLines lines(stack, text, dir, name, file);
+  NextByte crs(text, '\r'), lfs(text, '\n');
+  uint32_t number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t cr = crs.From(start);
+    const size_t end = std::min(cr, text.size());
+    stack.conv.host.Yield();
+    for (size_t from = start; from < end;) {
+      const size_t to = std::min(lfs.From(from), end);
+      lines.Take(++number, from, to);
+      from = to + 1;
+    }
+    if (cr == std::string_view::npos) break;
+    start = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
+  }
+  lines.End();
 }
 
 }  // namespace
@@ -301,13 +361,14 @@ std::string StripComments(std::string line, bool& blockComment) {
   return CutComments(std::move(line), blockComment, nullptr, nullptr);
 }
 
-TextList LoadSourceLines(Conversion& conv, const std::string& path) {
+SourceLines LoadSource(Conversion& conv, const std::string& path) {
   const bool fromStdin = path == "-" && conv.stdinBytes.has_value();
   if (!fromStdin) conv.host.SourceFileUsed(path);
   TextReadResult r = fromStdin ? DecodeText(*conv.stdinBytes) : ReadSource(conv, path);
   if (!r.ok) throw ConversionFailure(path + ": " + r.error);
   conv.inputEncoding = r.encoding;
-  IncludeStack stack{conv, {}};
+  SourceLines out;
+  IncludeStack stack{conv, out, {}};
   fs::path dir;
   const uint32_t file = conv.sources->AddFile(fromStdin ? "<stdin>" : path);
   if (!fromStdin) {
@@ -318,7 +379,18 @@ TextList LoadSourceLines(Conversion& conv, const std::string& path) {
   } else {
     stack.files.emplace_back();
   }
-  return ProcessLines(stack, RawLines(conv, r.text), dir, path, file);
+  // Songs have a line in every few dozen bytes; a view and an origin each that are never used
+  // take no memory.
+  out.lines.reserve(r.text.size() / 32);
+  conv.sources->lines.reserve(conv.sources->lines.size() + r.text.size() / 32);
+  out.texts.push_back(std::move(r.text));
+  ProcessLines(stack, out.texts.back(), dir, path, file);
+  return out;
+}
+
+TextList LoadSourceLines(Conversion& conv, const std::string& path) {
+  const SourceLines source = LoadSource(conv, path);
+  return TextList(source.lines.begin(), source.lines.end());
 }
 
 }  // namespace vivivav

@@ -26,20 +26,14 @@ bool FindMarker(const std::string& upper, size_t& at, size_t& size, int16_t& lab
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Track letters are case-sensitive, as in the downstream compiler: "a" is a track of its own.
-clsTrack& TrackFor(Conversion& conv, char letter) {
-  for (auto& track : conv.Tracks)
-    if (track->Trk.size() == 1 && track->Trk[0] == letter) return *track;
-  return conv.Tracks.Add(std::string(1, letter));
-}
-
-// Every marker is an "@" before "LABEL" or "JUMP" in any letter case.
-bool MayHoldMarker(std::string_view text) {
+// Every marker is an "@" before "LABEL" or "JUMP" in any letter case: the first "@" that may
+// begin one, npos when none does.
+size_t FirstMarkerAt(std::string_view text) {
   for (size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@', at + 1)) {
     const char next = at + 1 < text.size() ? LowerAscii(text[at + 1]) : 0;
-    if (next == 'l' || next == 'j') return true;
+    if (next == 'l' || next == 'j') return at;
   }
-  return false;
+  return std::string_view::npos;
 }
 
 bool HasLineComment(std::string_view text) { return text.find('/') != std::string_view::npos; }
@@ -59,40 +53,54 @@ size_t LetterRunLength(std::string_view line) {
   return n;
 }
 
-TrackLineParts SplitTrackLine(std::string line, size_t letterCount) {
+TrackLineParts SplitTrackLine(std::string_view line, size_t letterCount) {
   TrackLineParts parts;
   parts.letters = line.substr(0, letterCount);
-  // The rest of the line without its outer blanks, cut in place.
+  // The rest of the line without its outer blanks.
   const size_t first = line.find_first_not_of(' ', letterCount);
-  const size_t textStart = first == std::string::npos ? letterCount : first;
-  parts.textColumn = CodePoints(std::string_view(line).substr(0, textStart)) + 1;
-  line.resize(first == std::string::npos ? letterCount : line.find_last_not_of(' ') + 1);
-  line.erase(0, textStart);
-  size_t at = 0, size = 0;
-  // A marker behind a "/" is inside the comment. A line without a marker is not made upper
-  // case to look for one.
-  const std::string_view code = std::string_view(line).substr(0, line.find('/'));
-  if (MayHoldMarker(code) && FindMarker(ToUpperAscii(code), at, size, parts.label, parts.jump)) {
-    parts.afterMarker = line.substr(at + size);
-    parts.afterMarkerColumn = parts.textColumn + CodePoints(std::string_view(line).substr(0, at + size));
-    line.resize(at);
+  const size_t textStart = first == std::string_view::npos ? letterCount : first;
+  parts.textColumn = static_cast<uint32_t>(textStart) + 1;  // letters and blanks are a byte each
+  std::string_view text;
+  if (first != std::string_view::npos) text = line.substr(first, line.find_last_not_of(' ') + 1 - first);
+  // A marker behind a "/" is inside the comment. A line without a marker is not made upper case
+  // to look for one.
+  if (const size_t mayBe = FirstMarkerAt(text);
+      mayBe != std::string_view::npos && text.substr(0, mayBe).find('/') == std::string_view::npos) {
+    const std::string_view code = text.substr(0, text.find('/'));
+    size_t at = 0, size = 0;
+    if (FindMarker(ToUpperAscii(code), at, size, parts.label, parts.jump)) {
+      parts.afterMarker = text.substr(at + size);
+      parts.afterMarkerColumn = parts.textColumn + CodePoints(text.substr(0, at + size));
+      text = text.substr(0, at);
+    }
   }
-  parts.text = std::move(line);
+  parts.text = text;
   return parts;
 }
 
-void AddTrackLine(Conversion& conv, std::string line, size_t letterCount) {
-  TrackLineParts parts = SplitTrackLine(std::move(line), letterCount);
-  const auto source = static_cast<uint32_t>(conv.hereLine);
-  for (size_t i = 0; i < parts.letters.size(); ++i) {
-    clsTrack& track = TrackFor(conv, parts.letters[i]);
-    // The last track takes the texts, the others copy them.
-    const bool last = i + 1 == parts.letters.size();
-    track.colLine.push_back(
-        clsLine{-1, parts.jump, source, parts.textColumn, last ? std::move(parts.text) : parts.text});
+// Track letters are case-sensitive, as in the downstream compiler: "a" is a track of its own.
+void TrackLineQueue::Add(Conversion& conv, std::string_view line, size_t letterCount) {
+  const Noted noted{line, static_cast<uint32_t>(conv.hereLine), static_cast<uint32_t>(letterCount)};
+  for (size_t i = 0; i < letterCount; ++i) {
+    uint32_t& track = trackOf_[static_cast<unsigned char>(line[i])];
+    if (track == 0) {
+      conv.Tracks.Add(std::string(1, line[i]));
+      byTrack_.emplace_back();
+      track = static_cast<uint32_t>(byTrack_.size());
+    }
+    byTrack_[track - 1].push_back(noted);
+  }
+}
+
+void TrackLineQueue::Fill(clsTrack& track, size_t index) {
+  std::vector<Noted> lines = std::move(byTrack_[index]);
+  track.colLine.reserve(track.colLine.size() + lines.size());
+  for (const Noted& noted : lines) {
+    TrackLineParts parts = SplitTrackLine(noted.line, noted.letters);
+    track.colLine.push_back(clsLine{-1, parts.jump, noted.source, parts.textColumn, std::move(parts.text)});
     if (parts.label != -1)
-      track.colLine.push_back(clsLine{parts.label, -1, source, parts.afterMarkerColumn,
-                                      last ? std::move(parts.afterMarker) : parts.afterMarker});
+      track.colLine.push_back(
+          clsLine{parts.label, -1, noted.source, parts.afterMarkerColumn, std::move(parts.afterMarker)});
   }
 }
 

@@ -102,46 +102,61 @@ struct Generator {
   }
 };
 
+// With room to reuse, the group's notes and spare events of other contents become joined notes:
+// the result is the same, and only the collected events may change.
 TEST(EchoRuns, PlainModeMatchesStepByStep) {
-  Generator gen(20251);
-  for (int sample = 0; sample < 400; ++sample) {
-    NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "%5", "%24"});
-    NoteList copy = Clone(gen.store, group);
-    const std::string wait = gen.Pick<std::string>({"8", "16", "4", "%5", "8.", "2"});
-    const std::string cut = gen.Pick<std::string>({"16", "32", "8", "%5", "4"});
-    const std::string vol = gen.Pick<std::string>({"@v3", "v5", "v12"});
-    ConversionFixture f;
-    clsDelay d;
-    d.DL = 1;
-    d.colNote = group;
-    d.DelayMake_Normal(f.conv, LengthTicks(wait), LengthTicks(cut), EchoVolume(vol));
-    ASSERT_TRUE(f.errors().empty());
-    const std::string what = "sample " + std::to_string(sample);
-    ExpectSameEvents(d.colNote, test::ReferencePlain(gen.store, copy, LengthTicks(wait), LengthTicks(cut), vol), what);
-    ExpectSameEvents(group, copy, what + " (collected events)");
+  for (bool reuse : {false, true}) {
+    Generator gen(20251);
+    for (int sample = 0; sample < 400; ++sample) {
+      NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "%5", "%24"});
+      NoteList copy = Clone(gen.store, group);
+      EchoRoom room;
+      room.notes = reuse;
+      if (reuse) room.spare = gen.Group({"2", "%7"});
+      const std::string wait = gen.Pick<std::string>({"8", "16", "4", "%5", "8.", "2"});
+      const std::string cut = gen.Pick<std::string>({"16", "32", "8", "%5", "4"});
+      const std::string vol = gen.Pick<std::string>({"@v3", "v5", "v12"});
+      ConversionFixture f;
+      clsDelay d;
+      d.DL = 1;
+      d.colNote = group;
+      d.room = &room;
+      d.DelayMake_Normal(f.conv, LengthTicks(wait), LengthTicks(cut), EchoVolume(vol));
+      ASSERT_TRUE(f.errors().empty());
+      const std::string what = "sample " + std::to_string(sample) + (reuse ? " reusing notes" : "");
+      ExpectSameEvents(d.colNote, test::ReferencePlain(gen.store, copy, LengthTicks(wait), LengthTicks(cut), vol),
+                       what);
+      if (!reuse) ExpectSameEvents(group, copy, what + " (collected events)");
+    }
   }
 }
 
 TEST(EchoRuns, QuantizeModeMatchesStepByStep) {
-  Generator gen(777);
-  int compared = 0;
-  for (int sample = 0; sample < 400; ++sample) {
-    NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "32", "%24", "12"});
-    NoteList copy = Clone(gen.store, group);
-    const int32_t wait = LengthTicks(gen.Pick<std::string>({"8", "16", "4", "32", "2^8"}));
-    const std::string vol = gen.Pick<std::string>({"@v3", "v5"});
-    ConversionFixture f;
-    clsDelay d;
-    d.DL = 1;
-    d.colNote = group;
-    d.DelayMake_Quantize(f.conv, wait, EchoVolume(vol));
-    if (!f.errors().empty()) continue;  // no common eighth: left as it was
-    ++compared;
-    const std::string what = "sample " + std::to_string(sample);
-    ExpectSameEvents(d.colNote, test::ReferenceQuantize(gen.store, copy, wait, vol), what);
-    ExpectSameEvents(group, copy, what + " (collected events)");
+  for (bool reuse : {false, true}) {
+    Generator gen(777);
+    int compared = 0;
+    for (int sample = 0; sample < 400; ++sample) {
+      NoteList group = gen.Group({"4", "8", "16", "8.", "4^8", "", "2", "32", "%24", "12"});
+      NoteList copy = Clone(gen.store, group);
+      EchoRoom room;
+      room.notes = reuse;
+      if (reuse) room.spare = gen.Group({"2", "%7"});
+      const int32_t wait = LengthTicks(gen.Pick<std::string>({"8", "16", "4", "32", "2^8"}));
+      const std::string vol = gen.Pick<std::string>({"@v3", "v5"});
+      ConversionFixture f;
+      clsDelay d;
+      d.DL = 1;
+      d.colNote = group;
+      d.room = &room;
+      d.DelayMake_Quantize(f.conv, wait, EchoVolume(vol));
+      if (!f.errors().empty()) continue;  // no common eighth: left as it was
+      ++compared;
+      const std::string what = "sample " + std::to_string(sample) + (reuse ? " reusing notes" : "");
+      ExpectSameEvents(d.colNote, test::ReferenceQuantize(gen.store, copy, wait, vol), what);
+      if (!reuse) ExpectSameEvents(group, copy, what + " (collected events)");
+    }
+    EXPECT_GT(compared, 300);
   }
-  EXPECT_GT(compared, 300);
 }
 
 // A "%5" length next to quarter notes makes a unit of 4 ticks: 960 steps to a quarter.

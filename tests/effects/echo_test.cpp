@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "effects_fixture.h"
 #include "music/length.h"
 
@@ -185,6 +187,47 @@ TEST(EchoDispatch, GroupsOfATrackEachReadTheirOwnLengths) {
   EXPECT_EQ(HeardNotes(t.colNote), alone);
   EXPECT_EQ(HeardNotes(t.colNote)[0].ticks, 2880);  // c4 less its sixteenth
   EXPECT_EQ(HeardNotes(t.colNote)[5].ticks, 960);   // c8 less its sixteenth
+}
+
+// A long track of short groups comes out longer than it went in, group after group in order. With
+// room, notes become joined notes themselves and spare events are filled, each event once; without
+// (a track kept as written, whose changes are told by the events' addresses), every collected note
+// stays as it was.
+TEST(EchoDispatch, ManyGroupsComeOutInOrderWithRoomAndWithout) {
+  auto group = [](TrackState& s, int k) {
+    s.DL = 1;
+    return NoteList{s.Note("c", "4"), s.Note(k % 3 == 0 ? "r" : "d", "8")};
+  };
+  std::vector<Heard> alone;
+  TrackState single;
+  for (int k = 0; k < 200; ++k) {
+    ConversionFixture own;
+    for (const Heard& h : HeardNotes(EchoTrack(own, {"8", "16", "@v3"}, group(single, k)))) alone.push_back(h);
+    alone.push_back({"t150", 0, kVol0});
+  }
+  for (bool withRoom : {true, false}) {
+    TrackState s;
+    ConversionFixture f;
+    DefineEcho(f, 1, {"8", "16", "@v3"});
+    NoteList events;
+    for (int k = 0; k < 200; ++k) {
+      for (NotePtr n : group(s, k)) events.push_back(n);
+      s.DL = 255;
+      events.push_back(s.Text("t150"));
+    }
+    clsTrack& t = f.AddTrack(events);
+    if (withRoom) {
+      EchoRoom room;
+      room.notes = true;
+      for (int k = 0; k < 50; ++k) room.spare.push_back(s.Note("g", "2"));
+      DelayTrack(f.conv, t, std::move(room));
+    } else {
+      t.Delay(f.conv);
+      for (const auto& e : events) EXPECT_EQ(e->Length, e->IsNote() ? (e->Note == "c" ? "4" : "8") : "");
+    }
+    EXPECT_EQ(HeardNotes(t.colNote), alone) << withRoom;
+    EXPECT_EQ(std::set<NotePtr>(t.colNote.begin(), t.colNote.end()).size(), t.colNote.size()) << withRoom;
+  }
 }
 
 TEST(EchoDispatch, GroupWithoutNotesStaysAsCollected) {

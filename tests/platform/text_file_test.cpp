@@ -117,13 +117,14 @@ TEST(WriteTextAtomic, ByteOrderMarkGoesBeforeTheText) {
 #endif
 }
 
-// A text given as many pieces, some empty and some longer than a pipe holds, comes out joined in
-// order: into a new file, a file rewritten where it lies, CP932 (encoded from the joined text)
-// and a non-blocking pipe that takes only part of each write.
+// A text given as many pieces, some empty, some longer than a pipe holds and megabytes of them in
+// all (the writer joins short pieces into a buffer of its own, and writes long ones as they lie),
+// comes out joined in order: into a new file, a file rewritten where it lies, CP932 (encoded from
+// the joined text) and a non-blocking pipe that takes only part of each write.
 TEST(WriteTextAtomic, PiecesComeOutJoinedInOrder) {
   std::vector<std::string> texts;
   for (int i = 0; i < 3000; ++i)
-    texts.push_back(i % 7 == 0 ? "" : std::string(i % 500 == 1 ? 70000 : i % 13, 'a' + i % 26));
+    texts.push_back(i % 7 == 0 ? "" : std::string(i % 500 == 1 ? 70000 : i % 11 == 5 ? 9000 : i % 13, 'a' + i % 26));
   texts.push_back("\xE3\x81\x82");  // あ
   const std::vector<std::string_view> pieces(texts.begin(), texts.end());
   std::string joined;

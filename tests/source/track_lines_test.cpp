@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "source/source_fixture.h"
 
 namespace vivivav {
@@ -89,6 +91,22 @@ TEST(TrackLines, LabelAndJumpSplitTheLine) {
   // The walk clears the jump it has taken.
   EXPECT_EQ(lines[2].gotoLbl, -1);
   EXPECT_EQ(f.Out("A"), (Lines{"c", " d", "e", "e"}));
+}
+
+TEST(TrackLines, EveryTrackOfALineGetsItsPiecesAndARepeatedLetterTwice) {
+  SourceFixture f;
+  f.Read("BA  c@LABEL1 d\nAA e\n");
+  const auto pieces = [&](const std::string& letter) {
+    std::vector<std::tuple<int16_t, std::string, uint32_t, uint32_t>> out;
+    for (const clsLine& l : f.conv.Tracks.Get(letter).colLine) out.emplace_back(l.lbl, l.str, l.source, l.column);
+    return out;
+  };
+  using P = std::vector<std::tuple<int16_t, std::string, uint32_t, uint32_t>>;
+  const P b{{-1, "c", 0, 5}, {1, " d", 0, 13}};
+  EXPECT_EQ(pieces("B"), b);
+  P a = b;
+  a.insert(a.end(), {{-1, "e", 1, 4}, {-1, "e", 1, 4}});
+  EXPECT_EQ(pieces("A"), a);
 }
 
 TEST(JumpWalk, Walks) {
