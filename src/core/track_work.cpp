@@ -14,6 +14,10 @@
 #include "core/block_supply.h"
 #include "core/conversion.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace vivivav {
 
 namespace {
@@ -40,6 +44,15 @@ size_t ThreadCount(const Conversion& conv, size_t count) {
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
 
+// The cores this process may run on (fewer than the machine's when it is bound to some).
+size_t UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 // While a pipeline runs, the stores of the conversion's tracks take their largest blocks from
 // helpers on the cores it leaves idle. Only when every track is in flight at once: then every
 // block is fresh memory, whereas with more tracks than threads the later tracks reuse what the
@@ -48,7 +61,7 @@ size_t ThreadCount(const Conversion& conv, size_t count) {
 class LentBlockSupply {
  public:
   LentBlockSupply(Conversion& conv, size_t tracks, size_t threads) : conv_(conv) {
-    const size_t cores = std::thread::hardware_concurrency();
+    const size_t cores = UsableCores();
     if (threads < 2 || tracks > threads || cores <= threads) return;
     // Two blocks in stock for each thread: enough to keep ahead of the parsers, little to spare.
     supply_.emplace(EventStore::kLargestBlock, std::min(cores - threads, threads), 2 * threads);
