@@ -38,7 +38,8 @@ struct EchoRoom {
   // once the group is rewritten: for a caller that reads the events afterwards only through the
   // track's new list.
   bool notes = false;
-  // Events that no list holds any more (those the glides and the tie merge emptied).
+  // Events that no list holds any more (those the glides and the tie merge emptied). A joined note
+  // in such an event keeps that event's place in the store: no later message speaks of a note.
   NoteList spare;
 };
 

@@ -48,13 +48,11 @@ void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::
     WriteSettingsChanges(out, open, *events[close]);
     return;
   }
+  // The settings are all the writer compares of the end.
+  const clsNote& closing = *events[close];
   clsNote end;
-  events[close]->Copyto(end);
-  auto follow = [&](int16_t clsNote::*field) {
-    if (end.*field == open.*field) end.*field = last->*field;
-  };
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
-    follow(field);
+    end.*field = closing.*field == open.*field ? last->*field : closing.*field;
   WriteSettingsChanges(out, open, end);
 }
 
