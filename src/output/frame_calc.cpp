@@ -264,35 +264,42 @@ class MeasureOfPositions {
   int32_t measure_ = 0;
 };
 
-// The measures of an event from `st` to `ed`.
-inline void SetMeasures(clsNote& e, int64_t st, int64_t ed, MeasureOfPositions& measures) {
+// The measures of an event from `st` to `ed`; kBarLine where it has a bar line.
+inline uint8_t SetMeasures(clsNote& e, int64_t st, int64_t ed, MeasureOfPositions& measures) {
   const MeasureOfPositions::Place start = measures.Of(st);
   e.MeasSt = start.measure;
   if (st == ed) {
     e.MeasEd = start.measure;
     e.MeasEnd = 0;
-    return;
+    return 0;
   }
   const MeasureOfPositions::Place end = measures.Of(ed);
   // The measure of the last position inside the event.
   e.MeasEd = ed > 0 ? end.measure - (end.offset == 0) : static_cast<int32_t>((ed - 1) / kPositionsPerMeasure);
-  if (end.measure == start.measure)
+  if (end.measure == start.measure) {
     e.MeasEnd = 0;
-  else
-    e.MeasEnd = end.offset != 0 ? end.offset : -1;
+    return 0;
+  }
+  e.MeasEnd = end.offset != 0 ? end.offset : -1;
+  return kBarLine;
 }
 
-// The measures of the events from `first` to `last` again, in order. A loop's bar-line status
-// moves behind its close, and behind each of several closes in a row.
-void Remeasure(NotePtr* events, const uint8_t* flags, size_t first, size_t last, MeasureOfPositions& measures) {
+// The measures of the events from `first` to `last` again, in order, and their flags' kBarLine.
+// A loop's bar-line status moves behind its close, and behind each of several closes in a row,
+// so the events are measured from the last one before `first` that is no "]".
+void Remeasure(NotePtr* events, uint8_t* flags, size_t first, size_t last, MeasureOfPositions& measures) {
+  auto hands = [&](size_t k) { return (flags[k] & kClosesLoop) && k > 0 && events[k]->str == "]"; };
+  while (hands(first)) --first;
   for (size_t k = first; k <= last; ++k) {
     clsNote& e = *events[k];
     SetMeasures(e, e.PosSt, e.PosEd, measures);
-    if ((flags[k] & kClosesLoop) && k > 0 && e.str == "]") {
+    if (hands(k)) {
       e.MeasEnd = events[k - 1]->MeasEnd;
       events[k - 1]->MeasEnd = 0;
     }
   }
+  for (size_t k = first; k <= last; ++k)
+    flags[k] = static_cast<uint8_t>((flags[k] & ~kBarLine) | (events[k]->MeasEnd != 0 ? kBarLine : 0));
 }
 
 }  // namespace
@@ -331,7 +338,7 @@ PlacedEvents PlaceEventsAndLoops(Conversion& conv, NoteList& list) {
     }
     e.PosSt = st;
     e.PosEd = at.position;
-    SetMeasures(e, st, at.position, measures);
+    f |= SetMeasures(e, st, at.position, measures);
     // Most events are notes with no command at all.
     if (!e.str.empty()) [[unlikely]] {
       const Marked marked = loops.Mark(e, k, at);
@@ -343,6 +350,7 @@ PlacedEvents PlaceEventsAndLoops(Conversion& conv, NoteList& list) {
       if (marked.flags & kClosesLoop) {
         flags[k] = f;
         Remeasure(events, flags, at.last ? lastNote : k, k, measures);
+        f = flags[k];
       }
     }
     flags[k] = f;
