@@ -248,7 +248,7 @@ class Cutter {
   ParsedText Run() {
     const SavedState start(track_);
     if (!ReadLeftToRight()) {
-      // Start over with the state and the events as they were.
+      // Start over with the state as it was and no events (those made stay unused in the store).
       start.RestoreTo(track_);
       stale_ = true;
       parsed_ = {};
@@ -283,6 +283,7 @@ class Cutter {
   // some command holds an earlier row is cut by the recursive definition instead, from the start
   // again. The messages of the state changes wait until the text is cut, so that either way they
   // come once, in order.
+  //
   // Apart from the rest of Run, and with what it reads of the members in locals: the loop keeps
   // them in registers then, since the events it writes might otherwise overlap them.
   [[gnu::noinline]] bool ReadLeftToRight() {

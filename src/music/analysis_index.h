@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CommandPatterns {
  public:
   static constexpr uint8_t kNoCommand = 0xff;
 
+  // Worked out while compiling: the parser reads it at a fixed address, with no set-up at run time.
   static const CommandPatterns& Get();
 
   // Whether any command starts with the byte.
@@ -40,7 +42,7 @@ class CommandPatterns {
     uint8_t row = 0, size = 0;
   };
 
-  CommandPatterns();
+  constexpr CommandPatterns();
   // The four bytes of the text from p on, 0 past its end.
   static uint32_t WordAt(std::string_view text, size_t p) {
     uint32_t w = 0;
@@ -67,6 +69,55 @@ class CommandPatterns {
   static constexpr uint8_t kLonger = 0xfe;
   std::array<uint8_t, 65536> pairRow_{};
 };
+
+constexpr CommandPatterns::CommandPatterns() {
+  // Four bytes as one word, first byte lowest, as WordAt reads them.
+  const auto word = [](const std::array<unsigned char, 4>& four) {
+    return uint32_t{four[0]} | uint32_t{four[1]} << 8 | uint32_t{four[2]} << 16 | uint32_t{four[3]} << 24;
+  };
+  single_.fill(kNoCommand);
+  size_t n = 0;
+  for (size_t byte = 0; byte < 256; ++byte) {
+    first_[byte] = static_cast<uint8_t>(n);
+    for (size_t row = 0; row < CommandTable.size(); ++row) {
+      const std::string_view c = CommandTable[row].sString;
+      if (c.empty() || c.size() > 4) throw std::logic_error("command index: a command of 1 to 4 bytes expected");
+      if (static_cast<unsigned char>(c[0]) != byte) continue;
+      std::array<unsigned char, 4> bytes{}, mask{};
+      for (size_t k = 0; k < c.size(); ++k) {
+        bytes[k] = static_cast<unsigned char>(c[k]);
+        mask[k] = 0xff;
+      }
+      patterns_[n++] = Pattern{word(bytes), word(mask), static_cast<uint8_t>(row), static_cast<uint8_t>(c.size())};
+      ++count_[byte];
+      if (c.size() == 1) {
+        single_[byte] = static_cast<uint8_t>(row);
+      } else {
+        const unsigned pair = static_cast<unsigned>(byte) | static_cast<unsigned>(static_cast<unsigned char>(c[1]))
+                                                                << 8;
+        longerStarts_[pair / 64] |= uint64_t{1} << (pair % 64);
+      }
+    }
+  }
+  pairRow_.fill(kNoCommand);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (count_[byte] == 0) continue;  // most bytes start no command
+    for (unsigned second = 0; second < 256; ++second) {
+      uint8_t& row = pairRow_[byte | second << 8];
+      for (size_t k = first_[byte], last = k + count_[byte]; k != last; ++k) {
+        const Pattern& pattern = patterns_[k];
+        if (pattern.size > 1 && (pattern.bytes >> 8 & 0xff) != second) continue;
+        row = pattern.size > 2 ? kLonger : pattern.row;  // the first that may stand there decides
+        break;
+      }
+    }
+  }
+}
+
+inline const CommandPatterns& CommandPatterns::Get() {
+  static constexpr CommandPatterns patterns;
+  return patterns;
+}
 
 inline uint8_t CommandPatterns::FirstRowAt(std::string_view text, size_t p) const {
   const unsigned char byte = static_cast<unsigned char>(text[p]);

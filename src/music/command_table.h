@@ -14,8 +14,24 @@ struct clsConst {
   std::string_view sString;
 };
 
-// The first row whose command occurs in a piece of text wins, so the order is behaviour.
-extern const std::array<clsConst, 72> CommandTable;
+// The first row whose command occurs in a piece of text wins, so the order is behaviour. Here,
+// so that the parser's tables can be worked out from it while compiling.
+// clang-format off
+inline constexpr std::array<clsConst, 72> CommandTable = {{
+    {"0", "DLOF"}, {"1", "DL"},   {"0", "MPOF"}, {"0", "EPOF"}, {"0", "ENOF"}, {"0", "NB"},
+    {"0", "/*"},   {"0", "*/"},   {"0", "!"},    {"0", "?"},    {"0", "<"},    {"0", ">"},
+    {"0", "L"},    {"0", "&"},    {"0", "{"},    {"0", "["},    {"0", "("},    {"0", "|:"},
+    {"1", "MP"},   {"1", "EP"},   {"1", "EN"},   {"1", "@@"},   {"1", "@vr"},  {"1", "@v"},
+    {"1", "v+"},   {"1", "v-"},   {"1", "v"},    {"1", "o"},    {"2", "@t"},   {"1", "t"},
+    {"1", "@q"},   {"1", "q"},    {"1", "D"},    {"1", "]"},    {"1", ":|"},   {"2", "@n"},
+    {"1", "@"},    {"1_2", "c+"}, {"1_2", "c-"}, {"1_2", "d+"}, {"1_2", "d-"}, {"1_2", "e+"},
+    {"1_2", "e-"}, {"1_2", "f+"}, {"1_2", "f-"}, {"1_2", "g+"}, {"1_2", "g-"}, {"1_2", "a+"},
+    {"1_2", "a-"}, {"1_2", "b+"}, {"1_2", "b-"}, {"1_2", "c"},  {"1_2", "d"},  {"1_2", "e"},
+    {"1_2", "f"},  {"1_2", "g"},  {"1_2", "a"},  {"1_2", "b"},  {"1_2", "r"},  {"1_2", "w"},
+    {"1_2", "l"},  {"1_2", "}"},  {"1_2", ")"},  {"1_2", "POR"}, {"1_2", "TRL"}, {"0", "\\"},
+    {"0", "|"},    {"2", "EH"},   {"2", "s"},    {"2", "n"},    {"2", "y"},    {"2", "x"},
+}};
+// clang-format on
 // Upper-case command words that one-letter macro expansion keeps whole, in search order.
 extern const std::array<std::string_view, 16> MacroGuardTokens;
 // Command words whose effect lives only in the state fields of later events.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 // Running positions stay far inside 64 bits however often loops multiply them; positions that do
 // not fit 32 bits saturate (and are reported once).
 constexpr int64_t kFar = int64_t{1} << 60;
+// The ticks whose positions fit 32 bits.
+constexpr int64_t kNear = int64_t{kTicksPerPosition} * std::numeric_limits<int32_t>::max();
 
 int64_t Clamp(int64_t x) { return std::clamp(x, -kFar, kFar); }
 
@@ -56,8 +59,8 @@ int64_t LoopCount(Conversion& conv, const clsNote& close) {
 }
 
 // A note's ticks follow from its length and the default length alone, and a song has few pairs
-// of them, read for nearly every note: each pair of short texts is measured once per track and
-// then found by their two words (a long length is rare and measured each time).
+// of them, read for nearly every note: each pair is measured once per track, a pair of short
+// texts then found by their two words, a pair with a long text (a tied length) by its texts.
 class TicksOfLengths {
  public:
   int64_t Of(const clsNote& note) {
@@ -80,7 +83,13 @@ class TicksOfLengths {
 
   // A pair not in its first slot, or a long text.
   int64_t Find(const clsNote& note) {
-    if (!note.Length.IsShort() || !note.l.IsShort()) return note.lLen();
+    if (!note.Length.IsShort() || !note.l.IsShort()) {
+      // The two texts, apart: no length holds a NUL.
+      longKey_.assign(note.Length.text()).append(1, '\0').append(note.l.text());
+      const auto [slot, made] = longPairs_.try_emplace(longKey_, 0);
+      if (made) slot->second = note.lLen();
+      return slot->second;
+    }
     const uint64_t length = note.Length.Key(), defaultLength = note.l.Key();
     for (size_t i = SlotOf(length, defaultLength);; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
@@ -112,6 +121,8 @@ class TicksOfLengths {
   std::vector<Slot> slots_ = std::vector<Slot>(64);  // a power of two, at most a quarter used
   size_t mask_ = 63;
   size_t used_ = 0;
+  std::unordered_map<std::string, int64_t> longPairs_;
+  std::string longKey_;  // kept, so that a key of any size is built without a new string
 };
 
 // Where the next event starts, and the last note placed. The placing keeps it in a local of its
@@ -253,22 +264,42 @@ class MeasureOfPositions {
   int32_t measure_ = 0;
 };
 
-void SetMeasures(clsNote& e, MeasureOfPositions& measures) {
-  const int64_t st = e.PosSt, ed = e.PosEd;
+// The measures of an event from `st` to `ed`; kBarLine where it has a bar line.
+inline uint8_t SetMeasures(clsNote& e, int64_t st, int64_t ed, MeasureOfPositions& measures) {
   const MeasureOfPositions::Place start = measures.Of(st);
   e.MeasSt = start.measure;
   if (st == ed) {
     e.MeasEd = start.measure;
     e.MeasEnd = 0;
-    return;
+    return 0;
   }
   const MeasureOfPositions::Place end = measures.Of(ed);
   // The measure of the last position inside the event.
   e.MeasEd = ed > 0 ? end.measure - (end.offset == 0) : static_cast<int32_t>((ed - 1) / kPositionsPerMeasure);
-  if (end.measure == start.measure)
+  if (end.measure == start.measure) {
     e.MeasEnd = 0;
-  else
-    e.MeasEnd = end.offset != 0 ? end.offset : -1;
+    return 0;
+  }
+  e.MeasEnd = end.offset != 0 ? end.offset : -1;
+  return kBarLine;
+}
+
+// The measures of the events from `first` to `last` again, in order, and their flags' kBarLine.
+// A loop's bar-line status moves behind its close, and behind each of several closes in a row,
+// so the events are measured from the last one before `first` that is no "]".
+void Remeasure(NotePtr* events, uint8_t* flags, size_t first, size_t last, MeasureOfPositions& measures) {
+  auto hands = [&](size_t k) { return (flags[k] & kClosesLoop) && k > 0 && events[k]->str == "]"; };
+  while (hands(first)) --first;
+  for (size_t k = first; k <= last; ++k) {
+    clsNote& e = *events[k];
+    SetMeasures(e, e.PosSt, e.PosEd, measures);
+    if (hands(k)) {
+      e.MeasEnd = events[k - 1]->MeasEnd;
+      events[k - 1]->MeasEnd = 0;
+    }
+  }
+  for (size_t k = first; k <= last; ++k)
+    flags[k] = static_cast<uint8_t>((flags[k] & ~kBarLine) | (events[k]->MeasEnd != 0 ? kBarLine : 0));
 }
 
 }  // namespace
@@ -284,45 +315,46 @@ PlacedEvents PlaceEventsAndLoops(Conversion& conv, NoteList& list) {
   MeasureOfPositions measures;
   Running at;
   bool inLoop = false;
-  // A loop's bar-line status moves behind its close, and behind each of several closes in a row.
-  auto measure = [&](size_t k) {
-    clsNote& e = *events[k];
-    SetMeasures(e, measures);
-    if ((flags[k] & kClosesLoop) && k > 0 && e.str == "]") [[unlikely]] {
-      e.MeasEnd = events[k - 1]->MeasEnd;
-      events[k - 1]->MeasEnd = 0;
-    }
-  };
-  size_t measured = 0;
+  size_t lastNote = 0;  // the place of at.last
   for (size_t k = 0; k < count; ++k) {
     PrefetchEvent(events, count, k + kPrefetchDistance);
     clsNote& e = *events[k];
     uint8_t f = 0;
+    const int32_t st = at.position;
     if (e.IsNote()) [[likely]] {
       const int64_t len = ticks.Of(e);
-      e.PosSt = at.position;
-      at.ticks = Clamp(at.ticks + len);
-      at.position = loops.PositionOf(at.ticks);
-      e.PosEd = at.position;
+      at.ticks += len;  // cannot overflow: far positions stay below kFar, lengths below 32 bits
+      // Nearly every place is well inside the range of positions, where it needs no clamp.
+      if (static_cast<uint64_t>(at.ticks + kNear) <= 2 * static_cast<uint64_t>(kNear)) [[likely]] {
+        at.position = static_cast<int32_t>(at.ticks / kTicksPerPosition);
+      } else {
+        at.ticks = Clamp(at.ticks);
+        at.position = loops.PositionOf(at.ticks);
+      }
       at.last = &e;
+      lastNote = k;
       if (inLoop) loops.AddNote(len);
-      // A close moves the end of the last note before it, so the events before a note are
-      // placed for good once it is visited: their measures are taken while they are at hand.
-      for (; measured < k; ++measured) measure(measured);
       f = kNoteEvent;
-    } else {
-      e.PosSt = e.PosEd = at.position;
     }
+    e.PosSt = st;
+    e.PosEd = at.position;
+    f |= SetMeasures(e, st, at.position, measures);
     // Most events are notes with no command at all.
     if (!e.str.empty()) [[unlikely]] {
       const Marked marked = loops.Mark(e, k, at);
       at = marked.at;
       inLoop = marked.inLoop;
       f |= marked.flags;
+      // A close moves the end of the last note before it, and its bar-line status moves: the
+      // events since that note are measured again.
+      if (marked.flags & kClosesLoop) {
+        flags[k] = f;
+        Remeasure(events, flags, at.last ? lastNote : k, k, measures);
+        f = flags[k];
+      }
     }
     flags[k] = f;
   }
-  for (; measured < count; ++measured) measure(measured);
   return placed;
 }
 

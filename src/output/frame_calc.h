@@ -17,6 +17,7 @@ enum EventFlag : uint8_t {
   kNoteEvent = 1,   // IsNote()
   kOpensLoop = 2,   // "[" or "|:"
   kClosesLoop = 4,  // "]" or ":|"
+  kBarLine = 8,     // MeasEnd != 0: a bar line falls at the event's end or inside it
 };
 
 // A loop: the places of its open ("[" or "|:") and of its close ("]" or ":|", which pair with

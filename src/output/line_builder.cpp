@@ -48,13 +48,11 @@ void WriteLoopStartSettings(TextWriter& out, const NoteList& events, const std::
     WriteSettingsChanges(out, open, *events[close]);
     return;
   }
+  // The settings are all the writer compares of the end.
+  const clsNote& closing = *events[close];
   clsNote end;
-  events[close]->Copyto(end);
-  auto follow = [&](int16_t clsNote::*field) {
-    if (end.*field == open.*field) end.*field = last->*field;
-  };
   for (auto field : {&clsNote::v, &clsNote::VR, &clsNote::E, &clsNote::Q, &clsNote::EP, &clsNote::EN, &clsNote::MP})
-    follow(field);
+    end.*field = closing.*field == open.*field ? last->*field : closing.*field;
   WriteSettingsChanges(out, open, end);
 }
 
@@ -190,6 +188,8 @@ void clsTrack::MakecolOut(Conversion& conv) {
   const NotePtr* const events = colNote.data();
   const size_t count = colNote.size();
   const uint8_t* const flag = flags.data();
+  // The flags of the events after which more than their text is written.
+  const uint8_t more = separate ? kOpensLoop | kBarLine : kOpensLoop;
   for (size_t k = 1; k < count; ++k) {
     PrefetchEvent(events, count, k + kPrefetchDistance);
     const clsNote& e = *events[k];
@@ -200,9 +200,10 @@ void clsTrack::MakecolOut(Conversion& conv) {
     } else {
       WriteEventText(line, e, prev, false);
     }
-    if (f & kOpensLoop) [[unlikely]]
-      WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
-    if (separate) {
+    if ((f & more) == 0) [[likely]]
+      continue;
+    if (f & kOpensLoop) WriteLoopStartSettings(line, colNote, flags, *nextLoop++);
+    if (separate && (f & kBarLine)) {
       const int64_t measEd = e.MeasEd;
       if (e.MeasEnd == -1) {
         line.Append("  ");

@@ -25,7 +25,7 @@ constexpr size_t kSettingsRoom = 7 * kSettingRoom;
 
 // The setting writers write at `at`, into room asked for before, and give the end of what they
 // wrote: the cursor stays in a register however many settings an event restates.
-char* PutDec(char* at, int32_t value) {
+inline char* PutDec(char* at, int32_t value) {
   // Settings are mostly one or two digits.
   if (const auto u = static_cast<uint32_t>(value); u < 100) {
     const bool two = u >= 10;
@@ -37,25 +37,29 @@ char* PutDec(char* at, int32_t value) {
 }
 
 // A word of one to three characters.
-char* PutWord(char* at, std::string_view word, int32_t value) {
+inline char* PutWord(char* at, std::string_view word, int32_t value) {
   std::memcpy(at, word.data(), word.size());
   return PutDec(at + word.size(), value);
 }
 
-char* PutQ(char* at, const clsNote& n) { return PutWord(at, "q", n.Q); }
-char* PutVol(char* at, const clsNote& n) { return n.v >= 0 ? PutWord(at, "@v", n.v) : PutWord(at, "v", n.v + 127); }
-char* PutVolR(char* at, const clsNote& n) { return PutWord(at, "@vr", n.VR); }
-char* PutEnv(char* at, const clsNote& n) { return n.E >= 0 ? PutWord(at, "@@", n.E) : PutWord(at, "@", n.E + 4); }
-char* PutOff(char* at, std::string_view word, int16_t value) {
+inline char* PutQ(char* at, const clsNote& n) { return PutWord(at, "q", n.Q); }
+inline char* PutVol(char* at, const clsNote& n) {
+  return n.v >= 0 ? PutWord(at, "@v", n.v) : PutWord(at, "v", n.v + 127);
+}
+inline char* PutVolR(char* at, const clsNote& n) { return PutWord(at, "@vr", n.VR); }
+inline char* PutEnv(char* at, const clsNote& n) {
+  return n.E >= 0 ? PutWord(at, "@@", n.E) : PutWord(at, "@", n.E + 4);
+}
+inline char* PutOff(char* at, std::string_view word, int16_t value) {
   std::memcpy(at, word.data(), 2);
   // 255 is the off value of EP, EN and MP.
   if (value != 255) return PutDec(at + 2, value);
   std::memcpy(at + 2, "OF", 2);
   return at + 4;
 }
-char* PutEP(char* at, const clsNote& n) { return PutOff(at, "EP", n.EP); }
-char* PutEN(char* at, const clsNote& n) { return PutOff(at, "EN", n.EN); }
-char* PutMP(char* at, const clsNote& n) { return PutOff(at, "MP", n.MP); }
+inline char* PutEP(char* at, const clsNote& n) { return PutOff(at, "EP", n.EP); }
+inline char* PutEN(char* at, const clsNote& n) { return PutOff(at, "EN", n.EN); }
+inline char* PutMP(char* at, const clsNote& n) { return PutOff(at, "MP", n.MP); }
 
 // Room for `room` bytes, written by `write(at)`, which gives the end of what it wrote.
 template <class Write>

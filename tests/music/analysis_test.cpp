@@ -315,6 +315,35 @@ TEST(AnalyseText, MatchesTheRecursiveDefinitionOnRandomTexts) {
   }
 }
 
+// Texts too long to sit in an event's word (a tempo, a length) go into the events as they are;
+// a text that must be cut by the table's order after all gives the messages of the state
+// changes read before that was found once, and leaves the state as that cutting does.
+TEST(AnalyseText, LongTextsAndStartingOverKeepTheStateAndTheMessages) {
+  struct Case {
+    const char* text;
+    const char* events;
+    Messages messages;
+  } cases[] = {
+      {"@t120,150c4^8^16^32d",
+       "S:@t120,150[t120,4,4,-127,-4,8,255,255,8] N:c:4^8^16^32[@t120,150,4,4,-127,-4,8,255,255,8] "
+       "N:d:[@t120,150,4,4,-127,-4,8,255,255,8] ",
+       {}},
+      // ":|" holds "|:", an earlier row: the whole text is cut again by the table's order.
+      {"o99999c>:|:2d",
+       "N:c:[t120,4,4,-127,-4,8,255,255,8] S::[t120,5,4,-127,-4,8,255,255,8] S:|:[t120,5,4,-127,-4,8,255,255,8] "
+       "S:2[t120,5,4,-127,-4,8,255,255,8] N:d:[t120,5,4,-127,-4,8,255,255,8] ",
+       {"数値が範囲外です: o99999"}},
+  };
+  for (const auto& c : cases) {
+    TrackFixture f;
+    clsTrack& t = f.conv.Tracks.Add("A");
+    t.ResetState();
+    EXPECT_EQ(DescribeWithState(AnalyseText(f.conv, t, c.text)), c.events) << c.text;
+    EXPECT_EQ(f.Messages(), c.messages) << c.text;
+    for (const Message& m : f.conv.errors.Items()) EXPECT_EQ(m.places.size(), 1u) << c.text;  // said once
+  }
+}
+
 TEST(Analysis, DropsBlanksAndLineEndsAsIfOneKindAfterTheOther) {
   // Blanks go first, then each "\r\n" standing together, then tabs, across the joined lines.
   std::vector<TextList> cases = {

@@ -96,6 +96,25 @@ TEST(LineBuilder, NestedLoopsCountInTheLoopAroundThem) {
   for (const auto& c : cases) ExpectRebuilt(c, 1, 1);
 }
 
+// A loop played once or never moves the place back from where its body ended, even before the
+// start: the bar lines after it, and the one its close takes over from the last note, count
+// from there.
+TEST(LineBuilder, LoopsPlayedOnceOrNeverMoveTheBarLinesBack) {
+  const BuildCase cases[] = {
+      {"A", "c2 [d2 e1]0 f2 g1", {"o4c2[d2  ", "e1]0/*ずれてる(96/192)*/  ", "f2  g1  "}},
+      {"A", "c2 [d1]1 e2 f1", {"o4c2[d1]1/*ずれてる(96/192)*/  ", "e2  ", "f1  ", ""}},
+      {"A", "[c1 [d2]0]3 e1", {"o4[c1  ", "[d2]0]3  ", "e1  ", ""}},
+      {"A", "c4 [d2 | e1]1 f2. g1", {"o4c4[d2|e1]1f2./*ずれてる(96/192)*/  ", "g1/*ずれてる(96/192)*/  ", ""}},
+      // Before the start of the song: measures count towards 0 there.
+      {"A", "[c1 | d2]0 e2. f2 g1", {"o4[c1  ", "|d2]0/*ずれてる(-96/192)*/  e2.f2g1/*ずれてる(144/192)*/  "}},
+      {"A",
+       "[c1 | d1 d1]0 e2. f2 g1 a1",
+       {"o4[c1  ", "|d1  ", "d1]0  ",
+        "e2./*ずれてる(-48/192)*/  f2/*ずれてる(-144/192)*/  g1a1/*ずれてる(48/192)*/  "}},
+  };
+  for (const auto& c : cases) ExpectRebuilt(c, 1, 1);
+}
+
 TEST(LineBuilder, FrameCalcPlacesEventsAndMeasures) {
   TrackFixture f;
   clsTrack& t = f.Parse("A", "c4 [d2 | e4]3 f2 g4");
