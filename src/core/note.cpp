@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/block_supply.h"
+
 namespace vivivav {
 
 namespace {
@@ -119,11 +121,10 @@ EventStore& EventStore::operator=(EventStore&& other) noexcept {
 }
 
 void EventStore::AddBlock() {
-  // Blocks grow with the store, so that short tracks and echo groups (a few events each, and
-  // thousands of them) stay small, up to about 256 KB.
-  constexpr size_t kFirstBlock = 8, kLargestBlock = 2048;
+  constexpr size_t kFirstBlock = 8;
   const size_t capacity = nextBlock_ == 0 ? kFirstBlock : std::min(nextBlock_ * 2, kLargestBlock);
-  clsNote* room = std::allocator<clsNote>().allocate(capacity);
+  clsNote* room = supply_ != nullptr && capacity == supply_->events() ? supply_->Take() : nullptr;
+  if (room == nullptr) room = std::allocator<clsNote>().allocate(capacity);
   Seal();
   try {
     blocks_.push_back({room, nullptr, 0, capacity});

@@ -12,6 +12,7 @@
 
 namespace vivivav {
 
+class BlockSupply;
 class Conversion;
 struct clsTrack;
 
@@ -138,6 +139,13 @@ class EventStore {
   // Takes in the events of `other`, which keep their addresses.
   void Adopt(EventStore&& other);
   void clear();
+  // Where the store takes its largest blocks from while `supply` lasts (null: it makes them
+  // itself). The store's own, not its events': a move leaves it.
+  void TakeBlocksFrom(BlockSupply* supply) { supply_ = supply; }
+
+  // Events in the largest block; a store grows to it from a few, so that short tracks and echo
+  // groups (a few events each, and thousands of them) stay small.
+  static constexpr size_t kLargestBlock = 2048;
 
  private:
   // Raw room for `capacity` events, of which the first `size` are made; `places` (capacity
@@ -164,6 +172,7 @@ class EventStore {
   clsNote* end_ = nullptr;
   uint32_t* places_ = nullptr;
   size_t nextBlock_ = 0;
+  BlockSupply* supply_ = nullptr;
 };
 
 // A new event in `store` copied from `event` with Copyto, appended to `list`.

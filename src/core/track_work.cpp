@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/block_supply.h"
 #include "core/conversion.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace vivivav {
 
@@ -38,6 +43,41 @@ size_t ThreadCount(const Conversion& conv, size_t count) {
     threads = std::min<size_t>(conv.SourceBytes() / kBytesPerThread, std::max(1u, std::thread::hardware_concurrency()));
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
+
+// The cores this process may run on (fewer than the machine's when it is bound to some).
+size_t UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+// While a pipeline runs, the stores of the conversion's tracks take their largest blocks from
+// helpers on the cores it leaves idle. Only when every track is in flight at once: then every
+// block is fresh memory, whereas with more tracks than threads the later tracks reuse what the
+// earlier ones freed, and blocks readied elsewhere would keep apart what a thread frees and
+// takes. Never on one thread.
+class LentBlockSupply {
+ public:
+  LentBlockSupply(Conversion& conv, size_t tracks, size_t threads) : conv_(conv) {
+    const size_t cores = UsableCores();
+    if (threads < 2 || tracks > threads || cores <= threads) return;
+    // Two blocks in stock for each thread: enough to keep ahead of the parsers, little to spare.
+    supply_.emplace(EventStore::kLargestBlock, std::min(cores - threads, threads), 2 * threads);
+    for (auto& track : conv_.Tracks) track->noteStore.TakeBlocksFrom(&*supply_);
+  }
+  ~LentBlockSupply() {
+    if (!supply_) return;
+    for (auto& track : conv_.Tracks) track->noteStore.TakeBlocksFrom(nullptr);
+  }
+  LentBlockSupply(const LentBlockSupply&) = delete;
+  LentBlockSupply& operator=(const LentBlockSupply&) = delete;
+
+ private:
+  Conversion& conv_;
+  std::optional<BlockSupply> supply_;
+};
 
 // Where the tracks of a pipeline are, and which step to run next: each thread asks for work
 // until every track is through or can go no further.
@@ -177,6 +217,7 @@ void TrackPipeline::Run() {
   // flight than threads would hold more tracks' work in memory and save no time.
   const size_t threads = std::min(ThreadCount(conv_, count_), maxInFlight_);
   Schedule schedule(count_, std::move(steps), threads);
+  LentBlockSupply supply(conv_, count_, threads);
   auto run = [&](const Schedule::Step& step, size_t i) -> std::exception_ptr {
     Slot& slot = slots_[step.stage][i];
     try {
