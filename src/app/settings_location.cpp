@@ -27,7 +27,7 @@ SettingsLocation LocateSettingsFile(const std::string& iniOption, const std::str
 }
 
 SettingsLocation LocateSettingsFile(const std::string& iniOption) {
-  return LocateSettingsFile(iniOption, ExecutableDirectory());
+  return LocateSettingsFile(iniOption, CommandDirectory());
 }
 
 std::string PerUserSettingsFile() {

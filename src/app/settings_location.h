@@ -21,7 +21,7 @@ struct SettingsLocation {
 // `executableDirectory` when it exists; the per-user file. Without a per-user folder (no HOME or
 // APPDATA), the file beside the executable.
 SettingsLocation LocateSettingsFile(const std::string& iniOption, const std::string& executableDirectory);
-// The same for the running executable.
+// The same for the program the user runs (CommandDirectory).
 SettingsLocation LocateSettingsFile(const std::string& iniOption = "");
 
 // "vivivav/vexacppp.ini" in the platform's folder for per-user settings; empty when there is none.

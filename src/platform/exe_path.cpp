@@ -1,6 +1,7 @@
 #include "platform/exe_path.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -40,6 +41,34 @@ std::string ExecutableDirectory() {
   std::string exe = ExecutablePath();
   if (exe.empty()) return ".";
   return PathToUtf8(PathFromUtf8(exe).parent_path());
+}
+
+namespace {
+
+std::string& ChosenCommandDirectory() {
+  static std::string directory;
+  return directory;
+}
+
+}  // namespace
+
+std::string CommandDirectory() {
+  const std::string& chosen = ChosenCommandDirectory();
+  return chosen.empty() ? ExecutableDirectory() : chosen;
+}
+
+void SetCommandDirectory(std::string directory) { ChosenCommandDirectory() = std::move(directory); }
+
+std::string CommandDirectoryFrom(const std::string& ownDirectory, const std::string& commandPlace,
+                                 const std::string& commandName) {
+  const std::filesystem::path own = PathFromUtf8(ownDirectory);
+  std::error_code ec;
+  if (std::filesystem::exists(own / PathFromUtf8(commandName), ec)) return ownDirectory;
+  const std::filesystem::path there = own / PathFromUtf8(commandPlace);
+  if (!std::filesystem::exists(there / PathFromUtf8(commandName), ec)) return ownDirectory;
+  // Named as the command names its own directory: resolved, without "..".
+  const std::filesystem::path resolved = std::filesystem::canonical(there, ec);
+  return PathToUtf8(ec ? there.lexically_normal() : resolved);
 }
 
 }  // namespace vivivav

@@ -10,4 +10,16 @@ std::string ExecutablePath();
 // Its directory.
 std::string ExecutableDirectory();
 
+// The directory of the program the user runs, where a portable install keeps what lies beside
+// it: the executable's own, unless SetCommandDirectory named another (a program that the command
+// starts in its place). Set it once at start, before other threads.
+std::string CommandDirectory();
+void SetCommandDirectory(std::string directory);
+
+// For a program that the command `commandName` starts from `commandPlace` (a path relative to
+// `ownDirectory` that leads back to the command's directory): that directory when the command
+// lies there and not beside the program itself (as in a build tree), else `ownDirectory`.
+std::string CommandDirectoryFrom(const std::string& ownDirectory, const std::string& commandPlace,
+                                 const std::string& commandName);
+
 }  // namespace vivivav

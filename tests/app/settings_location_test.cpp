@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/settings.h"
+#include "platform/exe_path.h"
 #include "platform/ini_file.h"
 #include "support/test_support.h"
 
@@ -72,6 +74,36 @@ TEST(SettingsLocation, FirstMatchWins) {
     SettingsLocation found = LocateSettingsFile(c.ini ? dir.file("given.ini") : "", dir.file("bin"));
     EXPECT_EQ(found.path, dir.file(c.expected)) << c.label;
     EXPECT_EQ(found.origin, c.origin) << c.label;
+  }
+}
+
+// The window's program lies in a folder of its own when installed, yet looks for the settings
+// beside the vivivav that the user runs.
+TEST(SettingsLocation, TheWindowsProgramLooksBesideTheCommand) {
+  struct Case {
+    const char* label;
+    const char* own;  // the window's program's folder, below the temporary directory
+    std::vector<const char*> commands;
+    const char* expected;
+  } cases[] = {
+      {"installed", "libexec/vivivav", {"bin/vivivav"}, "bin"},
+      {"a build tree: vivivav beside it",
+       "libexec/vivivav",
+       {"libexec/vivivav/vivivav", "bin/vivivav"},
+       "libexec/vivivav"},
+      {"started alone, no vivivav anywhere", "libexec/vivivav", {}, "libexec/vivivav"},
+  };
+  EnvGuard env("VIVIVAV_INI", std::nullopt);
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / c.own);
+    for (const char* command : c.commands) WriteFile((root / command).string(), "");
+    WriteFile((root / c.expected / "vexacppp.ini").string(), "");
+    const std::string found = CommandDirectoryFrom((root / c.own).string(), "../../bin", "vivivav");
+    EXPECT_EQ(found, (root / c.expected).string()) << c.label;
+    EXPECT_EQ(LocateSettingsFile("", found).path, (root / c.expected / "vexacppp.ini").string()) << c.label;
   }
 }
 
