@@ -14,6 +14,31 @@
 #include "app/gui/window_entry.h"
 #endif
 
+#ifdef VIVIVAV_WINDOW_PROGRAM
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/exe_path.h"
+
+namespace {
+
+// Starts the window's program in this process's place, with the same words: from beside this
+// program (the build tree), else from the folder it is installed in. Returns only when neither
+// can be started.
+void StartWindowProgram(char** argv) {
+  const std::string dir = vivivav::ExecutableDirectory() + "/";
+  const std::string beside = dir + VIVIVAV_WINDOW_PROGRAM;
+  ::execv(beside.c_str(), argv);
+  const std::string installed = dir + VIVIVAV_WINDOW_PLACE + "/" + VIVIVAV_WINDOW_PROGRAM;
+  ::execv(installed.c_str(), argv);
+  std::fprintf(stderr, "vivivav: the window cannot be started (%s: %s)\n", installed.c_str(), std::strerror(errno));
+}
+
+}  // namespace
+#endif
+
 #ifdef VIVIVAV_WITH_JEMALLOC
 // Read by jemalloc at start-up. A long song's events fill hundreds of megabytes of fresh memory;
 // in huge pages that takes a fraction of the page faults, and the time they cost. Few arenas for
@@ -33,6 +58,8 @@ int main(int argc, char** argv) {
 #ifdef VIVIVAV_HAVE_GUI
     if (request.action == vivivav::CliAction::Window)
       return vivivav::RunWindow(argc, argv, request.windowFiles, request.settings);
+#elif defined(VIVIVAV_WINDOW_PROGRAM)
+    if (request.action == vivivav::CliAction::Window) StartWindowProgram(argv);  // the usage follows if it fails
 #endif
     if (request.action == vivivav::CliAction::LanguageServer) {
       vivivav::lsp::ServerOptions options;

@@ -80,6 +80,9 @@ TEST(CommandLine, HelpVersionAndUsage) {
   auto none = RunVivivav({}, dir.path().string());
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("usage: vivivav"), std::string::npos);
+#ifdef VIVIVAV_WINDOW_PROGRAM_BUILT
+  EXPECT_NE(none.err.find("no display for the window"), std::string::npos) << "the window's program did not start";
+#endif
 }
 
 TEST(CommandLine, SettingOutOfRangeIsNamedAndTheConversionGoesOn) {
