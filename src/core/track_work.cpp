@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -64,7 +65,11 @@ class LentBlockSupply {
     const size_t cores = UsableCores();
     if (threads < 2 || tracks > threads || cores <= threads) return;
     // Two blocks in stock for each thread: enough to keep ahead of the parsers, little to spare.
-    supply_.emplace(EventStore::kLargestBlock, std::min(cores - threads, threads), 2 * threads);
+    try {
+      supply_.emplace(EventStore::kLargestBlock, std::min(cores - threads, threads), 2 * threads);
+    } catch (const std::bad_alloc&) {  // the stores make their own blocks
+      return;
+    }
     for (auto& track : conv_.Tracks) track->noteStore.TakeBlocksFrom(&*supply_);
   }
   ~LentBlockSupply() {
