@@ -52,12 +52,6 @@ const char* malloc_conf = "thp:always,metadata_thp:auto,narenas:4";
 
 int main(int argc, char** argv) {
   try {
-#ifdef VIVIVAV_COMMAND_PLACE
-    // The window's program, installed apart from vivivav, reads and writes the settings file
-    // beside the vivivav that the user runs, as a conversion does.
-    vivivav::SetCommandDirectory(
-        vivivav::CommandDirectoryFrom(vivivav::ExecutableDirectory(), VIVIVAV_COMMAND_PLACE, VIVIVAV_COMMAND_PROGRAM));
-#endif
     std::vector<std::string> args = vivivav::ProgramArguments(argc, argv);
     vivivav::CliRequest request = vivivav::ParseCommandLine(args);
 #ifdef VIVIVAV_HAVE_GUI

@@ -1,7 +1,6 @@
 #include "platform/exe_path.h"
 
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -43,21 +42,16 @@ std::string ExecutableDirectory() {
   return PathToUtf8(PathFromUtf8(exe).parent_path());
 }
 
-namespace {
-
-std::string& ChosenCommandDirectory() {
-  static std::string directory;
-  return directory;
-}
-
-}  // namespace
-
 std::string CommandDirectory() {
-  const std::string& chosen = ChosenCommandDirectory();
-  return chosen.empty() ? ExecutableDirectory() : chosen;
+#ifdef VIVIVAV_COMMAND_PLACE
+  // The window's program, installed apart from vivivav, reads and writes the settings file
+  // beside the vivivav that the user runs, as a conversion does.
+  const std::filesystem::path exe = PathFromUtf8(ExecutablePath());
+  if (exe.filename() == VIVIVAV_WINDOW_NAME)
+    return CommandDirectoryFrom(PathToUtf8(exe.parent_path()), VIVIVAV_COMMAND_PLACE, VIVIVAV_COMMAND_NAME);
+#endif
+  return ExecutableDirectory();
 }
-
-void SetCommandDirectory(std::string directory) { ChosenCommandDirectory() = std::move(directory); }
 
 std::string CommandDirectoryFrom(const std::string& ownDirectory, const std::string& commandPlace,
                                  const std::string& commandName) {

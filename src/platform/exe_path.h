@@ -11,10 +11,9 @@ std::string ExecutablePath();
 std::string ExecutableDirectory();
 
 // The directory of the program the user runs, where a portable install keeps what lies beside
-// it: the executable's own, unless SetCommandDirectory named another (a program that the command
-// starts in its place). Set it once at start, before other threads.
+// it: the executable's own, except in the window's program of a build that installs it apart,
+// where it is that of the vivivav that starts it (CommandDirectoryFrom).
 std::string CommandDirectory();
-void SetCommandDirectory(std::string directory);
 
 // For a program that the command `commandName` starts from `commandPlace` (a path relative to
 // `ownDirectory` that leads back to the command's directory): that directory when the command
